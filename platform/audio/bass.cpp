@@ -1,0 +1,140 @@
+#include "bass.h"
+
+#include <SDL.h>
+
+namespace {
+
+constexpr uint32_t kVersion = 0x02030000;
+constexpr int kDefaultDevice = -1;
+constexpr int kChannels = 2;
+// 512 frames (11.6 ms at 44100 Hz) keeps a change of frequency audible within about 30 ms
+// end to end; SDL's own default of 2048 frames would add another 35 ms.
+constexpr Uint16 kDeviceFrames = 512;
+constexpr BASS_Handle kStreamHandle = 0x80000001;
+
+thread_local int lastError = BASS_OK;
+
+// Written by the calling thread only while the device is paused or locked, read by SDL's
+// audio thread inside the callback; SDL's device lock orders the two.
+struct Output {
+    SDL_AudioDeviceID device = 0;
+    uint32_t rate = 0;
+    BASS_StreamProc* proc = nullptr;
+    void* user = nullptr;
+    bool hasStream = false;
+};
+Output output;
+
+BASS_Bool succeed()
+{
+    lastError = BASS_OK;
+    return 1;
+}
+
+BASS_Bool fail(int code)
+{
+    lastError = code;
+    return 0;
+}
+
+void SDLCALL fillDeviceBuffer(void*, Uint8* buffer, int length)
+{
+    uint32_t written = 0;
+    if (output.proc != nullptr)
+        written = output.proc(kStreamHandle, buffer, static_cast<uint32_t>(length), output.user);
+    if (written < static_cast<uint32_t>(length))
+        SDL_memset(buffer + written, 0, static_cast<size_t>(length) - written);
+}
+
+} // namespace
+
+uint32_t BASS_GetVersion()
+{
+    lastError = BASS_OK;
+    return kVersion;
+}
+
+BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void*)
+{
+    if (output.device != 0)
+        return fail(BASS_ERROR_ALREADY);
+    if (device != kDefaultDevice)
+        return fail(BASS_ERROR_DEVICE);
+    if (flags != 0 || rate == 0 || rate > 192000)
+        return fail(BASS_ERROR_FORMAT);
+
+    // SDL would otherwise catch SIGINT and SIGTERM and wait for an event loop that this
+    // library's users never run, so the program could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return fail(BASS_ERROR_DRIVER);
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(rate);
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = kChannels;
+    wanted.samples = kDeviceFrames;
+    wanted.callback = fillDeviceBuffer;
+    // No allowed changes: SDL converts to exactly this format if the device differs.
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (id == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return fail(BASS_ERROR_DRIVER);
+    }
+    output = Output{};
+    output.device = id;
+    output.rate = rate;
+    return succeed();
+}
+
+BASS_Handle BASS_StreamCreate(uint32_t rate, uint32_t channels, uint32_t flags,
+                              BASS_StreamProc* proc, void* user)
+{
+    if (output.device == 0)
+        return static_cast<BASS_Handle>(fail(BASS_ERROR_INIT));
+    if (output.hasStream)
+        return static_cast<BASS_Handle>(fail(BASS_ERROR_ALREADY));
+    if (rate != output.rate || channels != kChannels || flags != 0 || proc == nullptr)
+        return static_cast<BASS_Handle>(fail(BASS_ERROR_FORMAT));
+
+    output.hasStream = true;
+    output.user = user;
+    output.proc = proc;
+    succeed();
+    return kStreamHandle;
+}
+
+BASS_Bool BASS_ChannelPlay(BASS_Handle handle, BASS_Bool)
+{
+    if (output.device == 0)
+        return fail(BASS_ERROR_INIT);
+    if (!output.hasStream || handle != kStreamHandle)
+        return fail(BASS_ERROR_HANDLE);
+    SDL_PauseAudioDevice(output.device, 0);
+    return succeed();
+}
+
+BASS_Bool BASS_Stop()
+{
+    if (output.device == 0)
+        return fail(BASS_ERROR_INIT);
+    // Pausing takes the device lock, so a callback under way has ended when this returns.
+    SDL_PauseAudioDevice(output.device, 1);
+    return succeed();
+}
+
+BASS_Bool BASS_Free()
+{
+    if (output.device == 0)
+        return fail(BASS_ERROR_INIT);
+    // Closing joins SDL's audio thread: afterwards the callback can no longer run.
+    SDL_CloseAudioDevice(output.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output = Output{};
+    return succeed();
+}
+
+int BASS_ErrorGetCode()
+{
+    return lastError;
+}

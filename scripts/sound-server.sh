@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A private PipeWire sound server for the tests: its own D-Bus session, runtime and config
+# directories, a fixed 44100 Hz clock and quantum (so the graph neither resamples nor changes
+# its buffer size when a client joins), and a null sink whose monitor the tests record.
+#
+#   sound-server.sh start DIR   starts it and writes DIR/env (source it to reach the server)
+#   sound-server.sh stop DIR    stops every process it started, by pid
+set -euo pipefail
+
+readonly SINK=nfgen_null
+readonly QUANTUM=512
+
+start() {
+    local dir=$1
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    local run=$dir/run conf=$dir/config state=$dir/state
+    rm -rf "$run" "$conf" "$state"
+    mkdir -p "$run" "$conf/pipewire/pipewire.conf.d" "$state"
+    chmod 700 "$run"
+    : >"$dir/pids"
+
+    cat >"$conf/pipewire/pipewire.conf.d/10-fixed-clock.conf" <<CONF
+context.properties = {
+    default.clock.rate          = 44100
+    default.clock.allowed-rates = [ 44100 ]
+    default.clock.quantum       = $QUANTUM
+    default.clock.min-quantum   = $QUANTUM
+    default.clock.max-quantum   = $QUANTUM
+}
+CONF
+
+    export XDG_RUNTIME_DIR=$run XDG_CONFIG_HOME=$conf XDG_STATE_HOME=$state
+    export PULSE_SERVER=unix:$run/pulse/native
+    unset PIPEWIRE_REMOTE PULSE_RUNTIME_PATH
+
+    local bus
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
+    echo "${bus##*$'\n'}" >>"$dir/pids"
+
+    pipewire >"$dir/pipewire.log" 2>&1 &
+    echo $! >>"$dir/pids"
+    wait_for "$run/pipewire-0" "pipewire"
+    wireplumber >"$dir/wireplumber.log" 2>&1 &
+    echo $! >>"$dir/pids"
+    pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
+    echo $! >>"$dir/pids"
+    wait_for "$run/pulse/native" "pipewire-pulse"
+
+    local tries=0
+    until pactl info >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [[ $tries -lt 100 ]] || { echo "sound server does not answer" >&2; return 1; }
+        sleep 0.1
+    done
+    pactl load-module module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 \
+        sink_properties=device.description=nfgen-null >/dev/null
+    pactl set-default-sink $SINK
+    # WirePlumber picks the new default up asynchronously.
+    tries=0
+    until [[ $(pactl get-default-sink 2>/dev/null) == "$SINK" ]]; do
+        tries=$((tries + 1))
+        [[ $tries -lt 100 ]] || { echo "null sink did not become the default" >&2; return 1; }
+        sleep 0.1
+    done
+
+    cat >"$dir/env" <<ENV
+export XDG_RUNTIME_DIR=$run
+export XDG_CONFIG_HOME=$conf
+export XDG_STATE_HOME=$state
+export PULSE_SERVER=$PULSE_SERVER
+export DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+export NFGEN_TEST_SINK=$SINK
+ENV
+}
+
+wait_for() {
+    local path=$1 name=$2 tries=0
+    until [[ -S $path ]]; do
+        tries=$((tries + 1))
+        [[ $tries -lt 100 ]] || { echo "$name did not start" >&2; return 1; }
+        sleep 0.1
+    done
+}
+
+stop() {
+    local dir=$1 pid
+    [[ -f $dir/pids ]] || return 0
+    # Newest first: the clients of the server before the server, the bus last.
+    for pid in $(tac "$dir/pids"); do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $(tac "$dir/pids"); do
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    rm -f "$dir/pids"
+}
+
+case ${1:-} in
+    start) start "${2:?directory}" ;;
+    stop) stop "${2:?directory}" ;;
+    *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac
