@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "audio_output.h"
+#include "bass_double.h"
+#include "generator.h"
+
+namespace {
+
+using bass_double::Call;
+using Names = std::vector<std::string>;
+
+int windowTag;
+
+class RecordingWindow : public OutputWindow {
+public:
+    void* WindowHandle() override { return &windowTag; }
+    void ShowError(const std::string& message) override
+    {
+        boxes.push_back(ErrorBoxText(message));
+        callsBeforeBox.push_back(bass_double::callNames());
+    }
+    std::vector<std::string> boxes;
+    std::vector<Names> callsBeforeBox;
+};
+
+struct ProgramExit {
+    int code;
+};
+
+class RecordingShell : public ProgramShell {
+public:
+    void ShowVersionError(const std::string& text) override { boxes.push_back(text); }
+    [[noreturn]] void Exit(int code) override { throw ProgramExit{code}; }
+    std::vector<std::string> boxes;
+};
+
+// What a start does with the output: close whatever is open, open, play.
+bool start(OutputWindow& window, BASS_Handle& stream)
+{
+    StopSequence();
+    return OpenSequence(window, stream) && PlaybackStart(window, stream);
+}
+
+TEST(Sequences, AStartClosesFirstThenOpensWithTheFixedFormatAndPlays)
+{
+    bass_double::reset({.stream = 0x77});
+    RecordingWindow window;
+    BASS_Handle stream = 5;
+
+    ASSERT_TRUE(start(window, stream));
+    EXPECT_EQ(stream, 0x77u);
+    EXPECT_TRUE(window.boxes.empty());
+    const std::vector<Call> expected{
+        {"BASS_Stop", {}},
+        {"BASS_Free", {}},
+        {"BASS_Init", {uintptr_t(-1), 44100, 0, uintptr_t(&windowTag), 0}},
+        {"BASS_StreamCreate", {44100, 2, 0, uintptr_t(&SineStreamProc), 0}},
+        {"BASS_ChannelPlay", {0x77, 0}},
+    };
+    EXPECT_EQ(bass_double::calls(), expected);
+}
+
+struct Failure {
+    const char* name;
+    bass_double::Script script;
+    std::string box;
+    BASS_Handle streamAfter;
+    Names calls;
+};
+
+void PrintTo(const Failure& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class FailureTest : public testing::TestWithParam<Failure> {};
+
+// Each failure shows its text with the code fetched right after the failed call, and ends the
+// start there.
+TEST_P(FailureTest, ShowsTheErrorWithTheLibraryCodeAndGoesNoFurther)
+{
+    const Failure& f = GetParam();
+    bass_double::reset(f.script);
+    RecordingWindow window;
+    BASS_Handle stream = 5;
+
+    EXPECT_FALSE(start(window, stream));
+    ASSERT_EQ(window.boxes, std::vector<std::string>{f.box});
+    EXPECT_EQ(stream, f.streamAfter);
+    Names withCode = f.calls;
+    withCode.push_back("BASS_ErrorGetCode");
+    EXPECT_EQ(window.callsBeforeBox.front(), withCode);
+    EXPECT_EQ(bass_double::callNames(), withCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, FailureTest,
+    testing::Values(
+        Failure{"InitFails",
+                {.initError = 23},
+                "Default-Soundkarte kann nicht gestartet werden!\r\n(error code: 23)",
+                5,
+                {"BASS_Stop", "BASS_Free", "BASS_Init"}},
+        Failure{"CreateFails",
+                {.createError = 6},
+                "User-Stream kann nicht angelegt werden!\r\n(error code: 6)",
+                0,
+                {"BASS_Stop", "BASS_Free", "BASS_Init", "BASS_StreamCreate"}},
+        Failure{"PlayFails",
+                {.playError = 5, .stream = 9},
+                "Wiedergabe kann nicht gestartet werden.\r\n(error code: 5)",
+                9,
+                {"BASS_Stop", "BASS_Free", "BASS_Init", "BASS_StreamCreate",
+                 "BASS_ChannelPlay"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Sequences, StopSequenceStopsThenFrees)
+{
+    bass_double::reset();
+    StopSequence();
+    EXPECT_EQ(bass_double::callNames(), (Names{"BASS_Stop", "BASS_Free"}));
+}
+
+TEST(Sequences, VersionCheckPassesEveryRevisionOfVersionTwoThree)
+{
+    for (uint32_t version : {0x02030000u, 0x02030A1Fu, 0x0203FFFFu}) {
+        bass_double::reset({.version = version});
+        RecordingShell shell;
+        EXPECT_NO_THROW(VersionCheck(shell));
+        EXPECT_TRUE(shell.boxes.empty());
+    }
+}
+
+TEST(Sequences, AnotherVersionShowsTheVersionBoxThenExitsWithCodeZero)
+{
+    for (uint32_t version : {0x02040000u, 0x00000203u, 0x01030000u, 0u}) {
+        bass_double::reset({.version = version});
+        RecordingShell shell;
+        try {
+            VersionCheck(shell);
+            ADD_FAILURE() << std::hex << version << " passed the check";
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit.code, 0);
+        }
+        EXPECT_EQ(shell.boxes, std::vector<std::string>{"Falsche Version der BASS.dll geladen!"});
+    }
+}
+
+} // namespace
