@@ -1,0 +1,245 @@
+// The real audio library playing into the private sound server, whose null sink the test
+// records and compares slot by slot with the generator run offline.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "alignment.h"
+#include "bass.h"
+#include "generator.h"
+#include "monitor_recorder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The generator's slots for `slots` from phase 0, frequency `first` and, from slot `change`
+// on, frequency `second`: what one stream plays when the window changes the frequency there.
+std::vector<int16_t> offline(double first, double amplitude, size_t slots, size_t change = 0,
+                             double second = 0)
+{
+    if (change == 0)
+        change = slots;
+    Phase = 0.0;
+    Frequency = first;
+    Amplitude = amplitude;
+    std::vector<int16_t> out(slots);
+    SineStreamProc(0, out.data(), static_cast<uint32_t>(2 * change), nullptr);
+    Frequency = second;
+    SineStreamProc(0, out.data() + change, static_cast<uint32_t>(2 * (slots - change)), nullptr);
+    return out;
+}
+
+// Passes the generator's output through and keeps a copy, to see what reached the device.
+struct Tap {
+    std::vector<int16_t> written = std::vector<int16_t>(44100 * 2 * 8);
+    std::atomic<size_t> used{0};
+    std::atomic<unsigned> calls{0};
+};
+Tap* tap = nullptr;
+
+uint32_t tappedSineStreamProc(BASS_Handle handle, void* buffer, uint32_t length, void* user)
+{
+    const uint32_t result = SineStreamProc(handle, buffer, length, user);
+    const size_t at = tap->used.load(std::memory_order_relaxed);
+    const size_t slots = std::min<size_t>(length / 2, tap->written.size() - at);
+    std::memcpy(tap->written.data() + at, buffer, slots * 2);
+    tap->used.store(at + slots, std::memory_order_relaxed);
+    tap->calls.fetch_add(1, std::memory_order_relaxed);
+    return result;
+}
+
+class Playback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tap = &tap_;
+        ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr))
+            << "no sound server: error " << BASS_ErrorGetCode();
+    }
+    void TearDown() override
+    {
+        BASS_Stop();
+        BASS_Free();
+        tap = nullptr;
+    }
+
+    // Plays the stream from phase 0 into the recorder for `length`, calling `during` halfway.
+    std::vector<int16_t> record(BASS_StreamProc* proc, std::chrono::milliseconds length,
+                                const std::function<void()>& during = [] {})
+    {
+        const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, proc, nullptr);
+        EXPECT_NE(stream, 0u) << BASS_ErrorGetCode();
+        MonitorRecorder recorder;
+        EXPECT_EQ(recorder.error(), "");
+        Phase = 0.0;
+        EXPECT_TRUE(BASS_ChannelPlay(stream, 0)) << BASS_ErrorGetCode();
+        std::this_thread::sleep_for(length / 2);
+        during();
+        std::this_thread::sleep_for(length / 2);
+        BASS_Stop();
+        BASS_Free();
+        // What the server still holds drains into the monitor.
+        std::this_thread::sleep_for(300ms);
+        return recorder.stop();
+    }
+
+    Tap tap_;
+};
+
+void expectFaithful(const Alignment& alignment, size_t atLeast)
+{
+    EXPECT_TRUE(alignment.equal) << alignment.problem;
+    EXPECT_GE(alignment.matched, atLeast);
+    EXPECT_LE(alignment.gaps, 1u) << "the server dropped out more than once";
+}
+
+struct Tone {
+    double frequency;
+    int32_t percent;
+};
+
+void PrintTo(const Tone& t, std::ostream* os)
+{
+    *os << t.frequency << " Hz at " << t.percent << " %";
+}
+
+class RecordedTone : public Playback, public testing::WithParamInterface<Tone> {};
+
+TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
+{
+    Frequency = GetParam().frequency;
+    AmplitudePercent = GetParam().percent;
+    ApplyAmplitudeRule();
+    const double amplitude = Amplitude;
+    const auto recorded = record(SineStreamProc, 2000ms);
+
+    const auto expected = offline(GetParam().frequency, amplitude, 44100 * 2 * 4);
+    expectFaithful(alignRecording(recorded, expected), 44100 * 2 * 3 / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, RecordedTone,
+                         testing::Values(Tone{1000.0, 50}, Tone{441.0, 100}, Tone{17777.0, 5}));
+
+TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
+{
+    Frequency = 1000.0;
+    Amplitude = 16383.5;
+    const auto recorded = record(tappedSineStreamProc, 2000ms, [] { Frequency = 1500.0; });
+    const std::vector<int16_t> written(tap_.written.begin(), tap_.written.begin() + tap_.used);
+    ASSERT_GT(written.size(), 44100u * 2);
+
+    // Where the new frequency first shows, then the slot at which it took over: from there the
+    // output is the 1500 Hz sine continuing the 1000 Hz phase.
+    const auto unchanged = offline(1000.0, 16383.5, written.size());
+    const size_t differs =
+        std::mismatch(written.begin(), written.end(), unchanged.begin()).first - written.begin();
+    ASSERT_LT(differs, written.size()) << "the change never reached the samples";
+    bool continuous = false;
+    for (size_t change = differs > 4 ? differs - 4 : 1; change <= differs && !continuous; ++change)
+        continuous = offline(1000.0, 16383.5, written.size(), change, 1500.0) == written;
+    EXPECT_TRUE(continuous) << "the samples from slot " << differs << " on are no 1500 Hz sine "
+                            << "going on from the phase the 1000 Hz tone had reached";
+
+    expectFaithful(alignRecording(recorded, written), 44100 * 2 * 3 / 2);
+}
+
+TEST_F(Playback, NoCallbackRunsOnceFreeHasReturned)
+{
+    Frequency = 1000.0;
+    Amplitude = 1000.0;
+    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, tappedSineStreamProc, nullptr);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(BASS_Free());
+    const unsigned calls = tap_.calls;
+    EXPECT_GT(calls, 0u);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(tap_.calls, calls);
+}
+
+TEST_F(Playback, StopEndsTheCallbacksAndPlayResumesThem)
+{
+    Frequency = 1000.0;
+    Amplitude = 1000.0;
+    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, tappedSineStreamProc, nullptr);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(BASS_Stop());
+    const unsigned calls = tap_.calls;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(tap_.calls, calls);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(tap_.calls, calls);
+}
+
+TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)
+{
+    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, SineStreamProc, nullptr);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
+
+    struct Case {
+        const char* call;
+        std::function<uintptr_t()> run;
+        int error;
+    };
+    const std::vector<Case> whileOpen{
+        {"second init", [] { return BASS_Init(-1, SampleRate, 0, nullptr, nullptr); },
+         BASS_ERROR_ALREADY},
+        {"second stream", [] { return BASS_StreamCreate(SampleRate, 2, 0, SineStreamProc, nullptr); },
+         BASS_ERROR_ALREADY},
+        {"play another handle", [stream] { return BASS_ChannelPlay(stream + 1, 0); },
+         BASS_ERROR_HANDLE},
+        {"play handle 0", [] { return BASS_ChannelPlay(0, 0); }, BASS_ERROR_HANDLE},
+    };
+    for (const Case& c : whileOpen) {
+        EXPECT_EQ(c.run(), 0u) << c.call;
+        EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
+    }
+
+    ASSERT_TRUE(BASS_Free());
+    const std::vector<Case> whileClosed{
+        {"play", [stream] { return BASS_ChannelPlay(stream, 0); }, BASS_ERROR_INIT},
+        {"stream", [] { return BASS_StreamCreate(SampleRate, 2, 0, SineStreamProc, nullptr); },
+         BASS_ERROR_INIT},
+        {"stop", [] { return BASS_Stop(); }, BASS_ERROR_INIT},
+        {"free", [] { return BASS_Free(); }, BASS_ERROR_INIT},
+        {"init on device 1", [] { return BASS_Init(1, SampleRate, 0, nullptr, nullptr); },
+         BASS_ERROR_DEVICE},
+        {"init with flags", [] { return BASS_Init(-1, SampleRate, 4, nullptr, nullptr); },
+         BASS_ERROR_FORMAT},
+    };
+    for (const Case& c : whileClosed) {
+        EXPECT_EQ(c.run(), 0u) << c.call;
+        EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
+    }
+
+    ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr));
+    const std::vector<Case> otherFormats{
+        {"mono", [] { return BASS_StreamCreate(SampleRate, 1, 0, SineStreamProc, nullptr); },
+         BASS_ERROR_FORMAT},
+        {"other rate", [] { return BASS_StreamCreate(48000, 2, 0, SineStreamProc, nullptr); },
+         BASS_ERROR_FORMAT},
+        {"no callback", [] { return BASS_StreamCreate(SampleRate, 2, 0, nullptr, nullptr); },
+         BASS_ERROR_FORMAT},
+    };
+    for (const Case& c : otherFormats) {
+        EXPECT_EQ(c.run(), 0u) << c.call;
+        EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
+    }
+}
+
+TEST(Library, ReportsVersionTwoThree)
+{
+    EXPECT_EQ(BASS_GetVersion() >> 16, 0x0203u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
+}
+
+} // namespace

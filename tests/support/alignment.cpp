@@ -1,0 +1,81 @@
+#include "alignment.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kProbe = 64;        // slots that must agree to accept an alignment
+constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
+constexpr size_t kSearchWindow = 44100 * 2 * 2;
+
+// The first position from `from` on where the recording at `at` continues `expected`, on the
+// same channel; `expected.size()` if there is none within the window.
+size_t find(const std::vector<int16_t>& recorded, size_t at, const std::vector<int16_t>& expected,
+            size_t from)
+{
+    if (at + kProbe > recorded.size())
+        return expected.size();
+    const size_t last = std::min(expected.size(), from + kSearchWindow);
+    for (size_t e = from; e + kProbe <= last; ++e) {
+        if (e % 2 == at % 2 &&
+            std::equal(recorded.begin() + at, recorded.begin() + at + kProbe, expected.begin() + e))
+            return e;
+    }
+    return expected.size();
+}
+
+bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
+{
+    return at + kGapMinimum <= slots.size() &&
+           std::all_of(slots.begin() + at, slots.begin() + at + kGapMinimum,
+                       [](int16_t s) { return s == 0; });
+}
+
+} // namespace
+
+Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected)
+{
+    Alignment result;
+    const auto isSound = [](int16_t s) { return s != 0; };
+    const auto first = std::find_if(recorded.begin(), recorded.end(), isSound);
+    if (first == recorded.end()) {
+        result.problem = "the recording is silent";
+        return result;
+    }
+    size_t r = first - recorded.begin();
+    const size_t end = recorded.rend() - std::find_if(recorded.rbegin(), recorded.rend(), isSound);
+    size_t e = find(recorded, r, expected, 0);
+    if (e == expected.size()) {
+        result.problem = "the start of the recording is nowhere in the expected slots";
+        return result;
+    }
+    while (r < end) {
+        if (e >= expected.size()) {
+            result.problem = "the recording goes on beyond the expected slots";
+            return result;
+        }
+        if (recorded[r] == expected[e]) {
+            ++r;
+            ++e;
+            ++result.matched;
+            continue;
+        }
+        if (!zerosFrom(recorded, r)) {
+            result.problem = "slot " + std::to_string(r) + " of the recording is " +
+                             std::to_string(recorded[r]) + ", expected slot " + std::to_string(e) +
+                             " is " + std::to_string(expected[e]);
+            return result;
+        }
+        ++result.gaps;
+        while (r < end && recorded[r] == 0)
+            ++r;
+        e = find(recorded, r, expected, e);
+        if (e == expected.size()) {
+            result.problem = "after the gap before slot " + std::to_string(r) +
+                             " the recording does not continue the tone";
+            return result;
+        }
+    }
+    result.equal = true;
+    return result;
+}

@@ -1,0 +1,66 @@
+#include "monitor_recorder.h"
+
+#include <cstdlib>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+namespace {
+
+// 256 frames: small reads keep the recording close behind what the sink plays.
+constexpr size_t kChunkSlots = 512;
+
+std::string monitorName()
+{
+    const char* sink = std::getenv("NFGEN_TEST_SINK");
+    return std::string(sink != nullptr ? sink : "nfgen_null") + ".monitor";
+}
+
+} // namespace
+
+MonitorRecorder::MonitorRecorder()
+{
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = kChunkSlots * sizeof(int16_t);
+    int code = 0;
+    const std::string source = monitorName();
+    connection_ = pa_simple_new(nullptr, "nfgen-test-recorder", PA_STREAM_RECORD, source.c_str(),
+                                "monitor", &spec, nullptr, &attributes, &code);
+    if (connection_ == nullptr) {
+        error_ = "cannot record " + source + ": " + pa_strerror(code);
+        return;
+    }
+    slots_.reserve(44100 * 2 * 10);
+    running_ = true;
+    thread_ = std::thread(&MonitorRecorder::record, this);
+}
+
+MonitorRecorder::~MonitorRecorder()
+{
+    stop();
+    if (connection_ != nullptr)
+        pa_simple_free(connection_);
+}
+
+void MonitorRecorder::record()
+{
+    int16_t chunk[kChunkSlots];
+    int code = 0;
+    while (running_) {
+        if (pa_simple_read(connection_, chunk, sizeof chunk, &code) < 0) {
+            error_ = std::string("recording failed: ") + pa_strerror(code);
+            return;
+        }
+        slots_.insert(slots_.end(), chunk, chunk + kChunkSlots);
+    }
+}
+
+std::vector<int16_t> MonitorRecorder::stop()
+{
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+    return slots_;
+}
