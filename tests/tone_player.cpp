@@ -1,0 +1,43 @@
+// Plays a tone through the real audio library for the process tests, and leaves it playing
+// when it ends, as the program does:
+//   tone_player play MS CODE   plays for MS milliseconds, then returns CODE from main
+//   tone_player hold           plays until a signal ends it
+// It prints "playing" once the stream plays, or "init failed CODE" and exits with 3.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "bass.h"
+#include "generator.h"
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "play" && argc == 4) && !(mode == "hold" && argc == 2)) {
+        std::fprintf(stderr, "usage: tone_player play MS CODE | hold\n");
+        return 2;
+    }
+    if (!BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) {
+        std::printf("init failed %d\n", BASS_ErrorGetCode());
+        return 3;
+    }
+    Frequency = 1000.0;
+    Amplitude = 16383.5;
+    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, SineStreamProc, nullptr);
+    if (stream == 0 || !BASS_ChannelPlay(stream, 0)) {
+        std::printf("play failed %d\n", BASS_ErrorGetCode());
+        return 4;
+    }
+    std::printf("playing\n");
+    std::fflush(stdout);
+    if (mode == "hold") {
+        for (;;)
+            pause();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+    return std::atoi(argv[3]);
+}
