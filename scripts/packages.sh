@@ -1,0 +1,12 @@
+# The Debian 12 packages nfgen needs, in one place for every script.
+# shellcheck disable=SC2034
+RUN_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    libsdl2-dev
+)
+TEST_PACKAGES=(
+    "${RUN_PACKAGES[@]}"
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libpulse-dev pulseaudio-utils
+    pipewire pipewire-pulse wireplumber dbus-daemon
+)
