@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the packages that are missing for `run` (build and start) or `test` (everything).
+# Installs the packages that are missing for `run` (build and start), `test` (build and run
+# every test) or `measure` (the measuring scripts).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/packages.sh"
@@ -7,7 +8,8 @@ source "$here/packages.sh"
 case ${1:-} in
     run) wanted=("${RUN_PACKAGES[@]}") ;;
     test) wanted=("${TEST_PACKAGES[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    measure) wanted=("${MEASURE_PACKAGES[@]}") ;;
+    *) echo "usage: $0 run|test|measure" >&2; exit 2 ;;
 esac
 
 missing=()

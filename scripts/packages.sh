@@ -10,3 +10,7 @@ TEST_PACKAGES=(
     libpulse-dev pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
 )
+MEASURE_PACKAGES=(
+    "${TEST_PACKAGES[@]}"
+    sox libsox-fmt-pulse
+)

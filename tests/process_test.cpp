@@ -21,6 +21,8 @@ struct Child {
     int output = -1; // read end of its standard output
 };
 
+// Runs the tone player with the test's environment, changed by `environment` (an empty value
+// removes the variable).
 Child spawn(const std::vector<std::string>& arguments,
             const std::map<std::string, std::string>& environment = {})
 {
@@ -30,8 +32,10 @@ Child spawn(const std::vector<std::string>& arguments,
         if (!environment.contains(variable.substr(0, variable.find('='))))
             variables.push_back(variable);
     }
-    for (const auto& [name, value] : environment)
-        variables.push_back(name + "=" + value);
+    for (const auto& [name, value] : environment) {
+        if (!value.empty())
+            variables.push_back(name + "=" + value);
+    }
 
     std::vector<char*> argv{const_cast<char*>(TONE_PLAYER)};
     for (const std::string& a : arguments)
@@ -112,10 +116,14 @@ TEST(Process, InitFailsWithACodeWhenNoSoundServerAnswers)
 {
     char folder[] = "/tmp/nfgen-no-server-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    // Both of SDL's server drivers, pointed at a folder where no server listens.
+    // Every driver in SDL's own order: the servers' drivers pointed at a folder where nothing
+    // listens, ALSA at a configuration without a card.
+    const std::string none = std::string(folder) + "/none";
     Child child = spawn({"play", "0", "0"}, {{"XDG_RUNTIME_DIR", folder},
-                                             {"PULSE_SERVER", std::string("unix:") + folder + "/none"},
-                                             {"SDL_AUDIODRIVER", "pulseaudio,pipewire"}});
+                                             {"PIPEWIRE_RUNTIME_DIR", folder},
+                                             {"PULSE_SERVER", "unix:" + none},
+                                             {"ALSA_CONFIG_PATH", none},
+                                             {"SDL_AUDIODRIVER", ""}});
     const std::string line = firstLine(child);
     const int status = waitFor(child);
     rmdir(folder);

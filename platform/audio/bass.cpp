@@ -37,6 +37,19 @@ BASS_Bool fail(int code)
     return 0;
 }
 
+// SDL prefers its PulseAudio driver, which on a PipeWire desktop goes through pipewire-pulse:
+// for one 512-frame stream that cost the server 2 % to 30 % of a core from run to run, against
+// 1 % to 2 % through SDL's own PipeWire driver. So PipeWire first, then SDL's usual order.
+// SDL_AUDIODRIVER in the environment still decides where it is set.
+bool startAudioSubsystem()
+{
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "pipewire", SDL_HINT_DEFAULT);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        return true;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 void SDLCALL fillDeviceBuffer(void*, Uint8* buffer, int length)
 {
     uint32_t written = 0;
@@ -66,7 +79,7 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
     // SDL would otherwise catch SIGINT and SIGTERM and wait for an event loop that this
     // library's users never run, so the program could no longer be ended by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!startAudioSubsystem())
         return fail(BASS_ERROR_DRIVER);
 
     SDL_AudioSpec wanted{};
