@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the packages that are missing for `run` (build and start), `test` (build and run
-# every test) or `measure` (the measuring scripts).
+# every test) `measure` (the measuring script) or `screenshot`.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/packages.sh"
@@ -9,7 +9,8 @@ case ${1:-} in
     run) wanted=("${RUN_PACKAGES[@]}") ;;
     test) wanted=("${TEST_PACKAGES[@]}") ;;
     measure) wanted=("${MEASURE_PACKAGES[@]}") ;;
-    *) echo "usage: $0 run|test|measure" >&2; exit 2 ;;
+    screenshot) wanted=("${SCREENSHOT_PACKAGES[@]}") ;;
+    *) echo "usage: $0 run|test|measure|screenshot" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,7 +2,7 @@
 # shellcheck disable=SC2034
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev
+    libsdl2-dev qt6-base-dev fonts-liberation2
 )
 TEST_PACKAGES=(
     "${RUN_PACKAGES[@]}"
@@ -13,4 +13,8 @@ TEST_PACKAGES=(
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
     sox libsox-fmt-pulse
+)
+SCREENSHOT_PACKAGES=(
+    "${RUN_PACKAGES[@]}"
+    xvfb x11-utils openbox xdotool imagemagick
 )

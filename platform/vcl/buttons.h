@@ -1,0 +1,19 @@
+// A button with a picture beside its caption; of kind close, it closes its window.
+#pragma once
+
+#include "stdctrls.h"
+
+enum class TBitBtnKind { bkCustom, bkClose };
+
+class TBitBtn : public TButton {
+public:
+    explicit TBitBtn(QWidget* parent);
+    const char* ClassName() const override { return "TBitBtn"; }
+
+    // bkClose: the caption "&Close", an open door left of it, and a click closes the window.
+    void SetKind(TBitBtnKind kind);
+    TBitBtnKind Kind() const { return kind_; }
+
+private:
+    TBitBtnKind kind_ = TBitBtnKind::bkCustom;
+};

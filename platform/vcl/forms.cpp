@@ -1,0 +1,160 @@
+#include "forms.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QTimer>
+
+#include "system_services.h"
+
+namespace {
+
+// The frame of a standard window of the design: 8 pixels of border on each side, 26 of
+// caption above.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 34;
+
+// Ends the message loop when it reads the quit request.
+class QuitWatcher : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        int exitCode = 0;
+        if (event->type() == QuitRequestEventType()) {
+            if (TakeQuitRequest(exitCode))
+                QCoreApplication::exit(exitCode);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void collectTabStops(QWidget* parent, std::vector<QWidget*>& stops)
+{
+    std::vector<TControl*> controls;
+    for (QObject* child : parent->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr)
+            if (TControl* control = ControlOf(widget); control != nullptr)
+                controls.push_back(control);
+    }
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TControl* control : controls) {
+        if (control->TabStop())
+            stops.push_back(control->Widget());
+        collectTabStops(control->Widget(), stops);
+    }
+}
+
+} // namespace
+
+TApplication* Application = nullptr;
+
+TForm::TForm() : TWidgetControl(nullptr) {}
+
+void TForm::SetOuterBounds(int left, int top, int width, int height)
+{
+    outerSize_ = QSize(width, height);
+    move(left, top);
+    resize(width - kFrameWidth, height - kFrameHeight);
+}
+
+void TForm::SetColor(const TColor& color)
+{
+    setAutoFillBackground(true);
+    TControl::SetColor(color);
+}
+
+void TForm::ApplyTabOrder()
+{
+    std::vector<QWidget*> stops;
+    collectTabStops(this, stops);
+    for (size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+    if (!stops.empty())
+        stops.front()->setFocus();
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    if (Application != nullptr && Application->MainForm == this) {
+        // The main form stays as it is until the message loop reads the request.
+        event->ignore();
+        PostQuitMessage(0);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window manager reports the frame only once the window is mapped.
+    QTimer::singleShot(0, this, &TForm::fitFrame);
+}
+
+void TForm::fitFrame()
+{
+    const QSize frame = frameGeometry().size() - size();
+    if (outerSize_.isValid() && !frame.isEmpty())
+        resize(outerSize_ - frame);
+}
+
+TApplication::TApplication()
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    qt_ = std::make_unique<QApplication>(argc, argv);
+    // Linux has no MS Sans Serif; Liberation Sans keeps the widths of the fonts that Windows
+    // puts in its place, so texts fit the controls they were laid out for.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Arial"});
+    quitWatcher_ = std::make_unique<QuitWatcher>();
+    qt_->installEventFilter(quitWatcher_.get());
+}
+
+void TApplication::Run()
+{
+    if (MainForm == nullptr)
+        return;
+    MainForm->show();
+    ExitCode = QApplication::exec();
+    delete MainForm;
+    MainForm = nullptr;
+}
+
+std::string ApplicationTitleFor(const std::string& path)
+{
+    std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    name = name.substr(0, name.find('.'));
+    std::transform(name.begin() + std::min<size_t>(1, name.size()), name.end(), name.begin() +
+                   std::min<size_t>(1, name.size()),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+std::string TApplication::Title() const
+{
+    return ApplicationTitleFor(QCoreApplication::applicationFilePath().toStdString());
+}
+
+void TApplication::ShowException(const Exception& error)
+{
+    std::string message = error.what();
+    if (message.empty() || message.back() != '.')
+        message += '.';
+    ShowMessageBox(MainForm, message, Title(), BoxIcon::Error);
+}

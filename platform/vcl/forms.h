@@ -1,0 +1,80 @@
+// Forms and the application object: creating the main form, the message loop that runs until
+// the quit request, the application's title and its handler for errors of commands.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "controls.h"
+#include "sysutils.h"
+
+class QApplication;
+
+class TForm : public TWidgetControl<QWidget> {
+public:
+    TForm();
+    const char* ClassName() const override { return "TForm"; }
+
+    std::string Caption() const { return windowTitle().toStdString(); }
+    void SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+    // Places the window with its frame at left, top and makes the frame width x height; where
+    // the window manager reports no frame, the client area takes the size that the frame of a
+    // standard caption and border leaves of it.
+    void SetOuterBounds(int left, int top, int width, int height);
+    void SetColor(const TColor& color) override;
+
+    // Links Tab from control to control: each parent's controls by rising TabOrder, into group
+    // boxes in their place; the focus starts on the first.
+    void ApplyTabOrder();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fitFrame();
+
+    QSize outerSize_;
+};
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+
+    // Creates the window system's application; before any form.
+    void Initialize(int& argc, char** argv);
+    // Creates a form; the first one created is the main form.
+    template <typename Form>
+    void CreateForm(Form*& form)
+    {
+        form = new Form();
+        form->ApplyTabOrder();
+        if (MainForm == nullptr)
+            MainForm = form;
+    }
+    // Shows the main form and handles messages until the quit request; then destroys the
+    // main form. The quit request's exit code is left in ExitCode.
+    void Run();
+
+    // The program file's name, without folder and without everything from its first "." on,
+    // every character after the first in lower case.
+    std::string Title() const;
+    // The default error handler of commands: a modal box with the message and a full stop,
+    // the error icon, OK, and Title as its title.
+    void ShowException(const Exception& error);
+
+    TForm* MainForm = nullptr;
+    int ExitCode = 0;
+
+private:
+    std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<QObject> quitWatcher_;
+};
+
+extern TApplication* Application;
+
+// The rule of Title, for any file path.
+std::string ApplicationTitleFor(const std::string& path);

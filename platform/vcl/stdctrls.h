@@ -1,0 +1,64 @@
+// The standard controls: buttons, single-line edit fields, labels, group boxes, static text.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls.h"
+
+class TButton : public TWidgetControl<QPushButton> {
+public:
+    explicit TButton(QWidget* parent);
+    const char* ClassName() const override { return "TButton"; }
+    bool TabStop() const override { return true; }
+
+    std::string Caption() const { return text().toStdString(); }
+    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+    TNotifyEvent OnClick;
+};
+
+class TEdit : public TWidgetControl<QLineEdit> {
+public:
+    explicit TEdit(QWidget* parent);
+    const char* ClassName() const override { return "TEdit"; }
+    bool TabStop() const override { return true; }
+
+    std::string Text() const { return text().toStdString(); }
+    void SetText(const std::string& text) { setText(QString::fromStdString(text)); }
+    // Limits what the user types or pastes; texts set by the program may be longer. 0: none.
+    void SetMaxLength(int characters);
+    int MaxLength() const { return maxLength_; }
+
+private:
+    int maxLength_ = 0;
+};
+
+// Sizes itself to its text; transparent unless it has a colour of its own.
+class TLabel : public TWidgetControl<QLabel> {
+public:
+    explicit TLabel(QWidget* parent);
+    const char* ClassName() const override { return "TLabel"; }
+
+    std::string Caption() const { return text().toStdString(); }
+    void SetCaption(const std::string& caption);
+    void SetColor(const TColor& color) override;
+};
+
+class TGroupBox : public TWidgetControl<QGroupBox> {
+public:
+    explicit TGroupBox(QWidget* parent);
+    const char* ClassName() const override { return "TGroupBox"; }
+
+    std::string Caption() const { return title().toStdString(); }
+    void SetCaption(const std::string& caption) { setTitle(QString::fromStdString(caption)); }
+};
+
+// Like a label, sized to its text, but a control of its own in the tab order (never a stop).
+class TStaticText : public TLabel {
+public:
+    using TLabel::TLabel;
+    const char* ClassName() const override { return "TStaticText"; }
+};

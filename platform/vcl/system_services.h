@@ -1,0 +1,43 @@
+// The window system's services: the thread's message queue with its quit request, message
+// boxes, and a millisecond tick counter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+// One message taken from the queue: the quit request, or window-system input for a window.
+struct TMsg {
+    bool quit = false;
+    int exitCode = 0;
+};
+
+// Asks the message loop to end with `exitCode` once it reads the request.
+void PostQuitMessage(int exitCode);
+// Takes the quit request off the queue if one waits. Otherwise the message stands for all
+// window-system input that waits, since Qt hands input out only by delivering it. Always true.
+bool PeekMessage(TMsg& message);
+// Turns key presses into characters; Qt does that while it delivers them.
+void TranslateMessage(const TMsg& message);
+// Delivers the input that a non-quit message stands for to its windows.
+void DispatchMessage(const TMsg& message);
+// Takes the quit request off the queue if one waits, for the message loop.
+bool TakeQuitRequest(int& exitCode);
+// The Qt event type that PostQuitMessage posts to wake the message loop.
+int QuitRequestEventType();
+
+enum class BoxIcon { None, Error };
+
+// A modal box with one OK button that returns once dismissed. With an owner, the owner is
+// blocked while it shows; without one, every window stays usable. An empty caption gives the
+// desktop's default title.
+void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                    BoxIcon icon);
+// The title of boxes that bring none of their own.
+inline constexpr const char* DefaultBoxTitle = "Fehler";
+
+// Milliseconds since an arbitrary start, in 32 bits that wrap about every 49.7 days.
+uint32_t GetTickCount();
+// Replaces the tick counter (nullptr: the real one again), for tests.
+void SetTickCountSource(uint32_t (*source)());

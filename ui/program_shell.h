@@ -1,0 +1,11 @@
+// The window system's side of the version check: an error box without owner, then the
+// program's normal exit.
+#pragma once
+
+#include "audio_output.h"
+
+class DesktopShell : public ProgramShell {
+public:
+    void ShowVersionError(const std::string& text) override;
+    [[noreturn]] void Exit(int code) override;
+};
