@@ -94,15 +94,25 @@ void TForm::closeEvent(QCloseEvent* event)
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The window manager reports the frame only once the window is mapped.
+    // The platform reports the frame only once the window is mapped.
     QTimer::singleShot(0, this, &TForm::fitFrame);
+}
+
+void TForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager that reparents the window reports its frame with a move.
+    fitFrame();
 }
 
 void TForm::fitFrame()
 {
     const QSize frame = frameGeometry().size() - size();
-    if (outerSize_.isValid() && !frame.isEmpty())
-        resize(outerSize_ - frame);
+    if (frameFitted_ || !outerSize_.isValid() || frame.isNull())
+        return;
+    // Once only: later the user may resize the window as they like.
+    frameFitted_ = true;
+    resize(outerSize_ - frame);
 }
 
 TApplication::TApplication()

@@ -32,11 +32,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void fitFrame();
 
     QSize outerSize_;
+    bool frameFitted_ = false;
 };
 
 class TApplication {

@@ -1,0 +1,227 @@
+// The window against the stand-in audio library: its layout, keyboard order, title rule, and
+// what the commands do with the library's answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QScreen>
+#include <QTest>
+
+#include "bass_double.h"
+#include "box_answerer.h"
+#include "generator.h"
+#include "system_services.h"
+#include "Unit1.h"
+
+namespace {
+
+struct Row {
+    const char* name;
+    TControl* control;
+    const char* className;
+    QWidget* parent;
+    QRect bounds;
+    std::string caption;
+    std::optional<TColor> fontColor; // none: the window's clWindowText
+    int fontHeight;
+    std::optional<TColor> color;
+    int maxLength = 0;
+};
+
+std::string captionOf(TControl* control)
+{
+    if (auto* c = dynamic_cast<TButton*>(control))
+        return c->Caption();
+    if (auto* c = dynamic_cast<TEdit*>(control))
+        return c->Text();
+    if (auto* c = dynamic_cast<TLabel*>(control))
+        return c->Caption();
+    if (auto* c = dynamic_cast<TGroupBox*>(control))
+        return c->Caption();
+    return "";
+}
+
+QPalette::ColorRole textRole(TControl* control)
+{
+    if (dynamic_cast<TButton*>(control))
+        return QPalette::ButtonText;
+    if (dynamic_cast<TEdit*>(control))
+        return QPalette::Text;
+    return QPalette::WindowText;
+}
+
+TEST(Window, EveryControlAsLaidOut)
+{
+    TForm1& f = *Form1;
+    const std::vector<Row> rows{
+        {"Label1", f.Label1, "TLabel", &f, {16, 56, 82, 24}, "Frequenz", clTeal, 19, {}},
+        {"Label2", f.Label2, "TLabel", &f, {16, 136, 85, 24}, "Amplitude", clRed, 19, {}},
+        {"Label5", f.Label5, "TLabel", &f, {32, 98, 3, 16}, "", clRed, 13, {}},
+        {"Button1", f.Button1, "TButton", &f, {16, 256, 89, 25}, "Ton ein", {}, 11, {}},
+        {"BitBtn1", f.BitBtn1, "TBitBtn", &f, {240, 256, 89, 25}, "&Close", {}, 11, {}},
+        {"Button2", f.Button2, "TButton", &f, {128, 256, 89, 25}, "Ton aus", {}, 11, {}},
+        {"GroupBox2", f.GroupBox2, "TGroupBox", &f, {248, 120, 81, 49}, "down/up", {}, 11, {}},
+        {"Button5", f.Button5, "TButton", f.GroupBox2, {48, 16, 25, 25}, "+5", {}, 11, {}},
+        {"Button6", f.Button6, "TButton", f.GroupBox2, {8, 16, 25, 25}, "-5", {}, 11, {}},
+        {"GroupBox1", f.GroupBox1, "TGroupBox", &f, {112, 120, 121, 49}, " Amplitude",
+         clWindowText, 11, {}},
+        {"Label4", f.Label4, "TLabel", f.GroupBox1, {96, 16, 15, 24}, "%", clRed, 20, {}},
+        {"Edit2", f.Edit2, "TEdit", f.GroupBox1, {24, 16, 41, 21}, "50", {}, 11, clRed, 3},
+        {"GroupBox3", f.GroupBox3, "TGroupBox", &f, {112, 40, 121, 49}, "Frequenz", {}, 11, {}},
+        {"Label3", f.Label3, "TLabel", f.GroupBox3, {88, 16, 23, 24}, "Hz", clTeal, 20, {}},
+        {"Edit1", f.Edit1, "TEdit", f.GroupBox3, {24, 16, 41, 21}, "1000", {}, 11, clLime, 5},
+        {"GroupBox4", f.GroupBox4, "TGroupBox", &f, {248, 40, 81, 49}, "down/up", {}, 11, {}},
+        {"Button3", f.Button3, "TButton", f.GroupBox4, {8, 16, 25, 25}, "-10", {}, 11, {}},
+        {"Button4", f.Button4, "TButton", f.GroupBox4, {48, 16, 25, 25}, "+10", {}, 11, {}},
+        {"StaticText1", f.StaticText1, "TStaticText", &f, {16, 8, 313, 28},
+         "Stereo NF - Generator    1...22000 Hz", clPurple, 19, {}},
+        {"GroupBox5", f.GroupBox5, "TGroupBox", &f, {16, 184, 313, 49}, "Sweep", {}, 11, {}},
+        {"Label6", f.Label6, "TLabel", f.GroupBox5, {8, 16, 27, 16}, "Start", clTeal, 13, {}},
+        {"Label7", f.Label7, "TLabel", f.GroupBox5, {88, 16, 16, 16}, "Hz", clTeal, 13,
+         clBtnFace},
+        {"Label8", f.Label8, "TLabel", f.GroupBox5, {112, 16, 36, 16}, "Stopp", clTeal, 13, {}},
+        {"Label9", f.Label9, "TLabel", f.GroupBox5, {200, 16, 16, 16}, "Hz", clTeal, 13, {}},
+        {"Edit3", f.Edit3, "TEdit", f.GroupBox5, {40, 16, 41, 21}, "300", {}, 11, clMoneyGreen, 5},
+        {"Edit4", f.Edit4, "TEdit", f.GroupBox5, {152, 16, 41, 21}, "3000", {}, 11, clMoneyGreen,
+         5},
+        {"Button7", f.Button7, "TButton", f.GroupBox5, {224, 16, 75, 25}, "Start/Repeat", {}, 11,
+         {}},
+    };
+    ASSERT_EQ(rows.size(), 27u);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* widget = row.control->Widget();
+        EXPECT_STREQ(row.control->ClassName(), row.className);
+        EXPECT_EQ(widget->parentWidget(), row.parent);
+        EXPECT_EQ(widget->pos(), row.bounds.topLeft());
+        const bool sizesItself = dynamic_cast<TLabel*>(row.control) != nullptr;
+        EXPECT_EQ(widget->size(), sizesItself ? widget->sizeHint() : row.bounds.size());
+        EXPECT_EQ(captionOf(row.control), row.caption);
+        EXPECT_EQ(widget->palette().color(textRole(row.control)),
+                  row.fontColor.value_or(clWindowText).toQColor());
+        EXPECT_EQ(widget->font().pixelSize(), row.fontHeight);
+        EXPECT_EQ(widget->font().family(), "MS Sans Serif");
+        if (row.color) {
+            const auto role = dynamic_cast<TEdit*>(row.control) ? QPalette::Base : QPalette::Window;
+            EXPECT_EQ(widget->palette().color(role), row.color->toQColor());
+            EXPECT_TRUE(dynamic_cast<TEdit*>(row.control) || widget->autoFillBackground());
+        }
+        if (auto* field = dynamic_cast<TEdit*>(row.control)) {
+            EXPECT_EQ(field->MaxLength(), row.maxLength);
+        }
+        EXPECT_TRUE(widget->isEnabled());
+        EXPECT_TRUE(widget->isVisible());
+    }
+}
+
+TEST(Window, FrameCaptionPlaceAndFont)
+{
+    EXPECT_EQ(Form1->Caption(), " Vers.3.2" + std::string(22, ' ') + "\u00a9 2026 die nfgen-Entwickler");
+    EXPECT_EQ(Form1->frameGeometry(), QRect(195, 118, 359, 323));
+    EXPECT_EQ(Form1->palette().color(QPalette::Window), clBtnFace.toQColor());
+    EXPECT_EQ(Form1->font().pixelSize(), 11);
+    // What fontconfig gives for the design font.
+    EXPECT_EQ(QFontInfo(Form1->font()).family(), "Liberation Sans");
+    EXPECT_EQ(Form1->palette().color(QPalette::WindowText), clWindowText.toQColor());
+    EXPECT_TRUE(Form1->BitBtn1->icon().availableSizes().contains(QSize(18, 18)));
+}
+
+TEST(Window, ScalesWithTheDevicePixelRatio)
+{
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    const double expected = factor != nullptr ? std::atof(factor) : 1.0;
+    EXPECT_DOUBLE_EQ(Form1->devicePixelRatioF(), expected);
+    // Positions stay in design pixels; what is drawn has the ratio's size.
+    EXPECT_EQ(Form1->grab().size(), Form1->size() * expected);
+    EXPECT_EQ(Form1->Button1->grab().size(), QSize(89, 25) * expected);
+}
+
+TEST(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)
+{
+    TForm1& f = *Form1;
+    const std::vector<QWidget*> order{f.Button1, f.BitBtn1, f.Button2, f.Button5,
+                                      f.Button6, f.Edit2,   f.Edit1,   f.Button3,
+                                      f.Button4, f.Edit3,   f.Edit4,   f.Button7};
+    EXPECT_EQ(QApplication::focusWidget(), f.Button1);
+    for (size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "after Tab " << i;
+    }
+    f.Button1->setFocus();
+}
+
+TEST(Window, FieldLimitsApplyToTypingOnly)
+{
+    TEdit* field = Form1->Edit1;
+    field->SetText("");
+    field->setFocus();
+    QTest::keyClicks(field, "1234567");
+    EXPECT_EQ(field->Text(), "12345");
+    field->SetText("123456789");
+    EXPECT_EQ(field->Text(), "123456789");
+    field->SetText("1000");
+    Form1->Button1->setFocus();
+}
+
+struct TitleCase {
+    const char* path;
+    const char* title;
+};
+
+TEST(Application, TitleIsTheFileNameUpToItsFirstDotCapitalisedOnlyAtTheStart)
+{
+    for (const TitleCase& c : {TitleCase{"/usr/bin/nfgen", "nfgen"},
+                               TitleCase{"/opt/NFGEN.bin", "Nfgen"},
+                               TitleCase{"/x/Sinus.Generator.exe", "Sinus"},
+                               TitleCase{"ToneGen", "Tonegen"}, TitleCase{"/a/.hidden", ""}})
+        EXPECT_EQ(ApplicationTitleFor(c.path), c.title) << c.path;
+    EXPECT_EQ(Application->Title(), "ui_test");
+}
+
+// The window as the user left it: every text and state that a command could change.
+std::vector<std::string> visibleState()
+{
+    std::vector<std::string> state;
+    for (QWidget* widget : Form1->findChildren<QWidget*>()) {
+        if (TControl* control = ControlOf(widget)) {
+            state.push_back(captionOf(control) + (widget->isEnabled() ? "+" : "-") +
+                            (widget->isVisible() ? "v" : "h"));
+        }
+    }
+    return state;
+}
+
+TEST(ToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
+{
+    bass_double::reset();
+    StopFlag = 0;
+    const auto before = visibleState();
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    EXPECT_EQ(StopFlag, 10);
+    EXPECT_EQ(visibleState(), before);
+    EXPECT_EQ(bass_double::callNames(), (std::vector<std::string>{"BASS_Stop", "BASS_Free"}));
+}
+
+TEST(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
+{
+    bass_double::reset({.initError = 23});
+    Form1->Label5->SetCaption("Wiedergabe kann nicht gestartet werden.");
+    BoxAnswerer answerer;
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const SeenBox& box = answerer.seen.front();
+    EXPECT_EQ(box.text, "Default-Soundkarte kann nicht gestartet werden!\r\n(error code: 23)");
+    EXPECT_EQ(box.owner, Form1);
+    EXPECT_TRUE(box.modal);
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.title, DefaultBoxTitle);
+    // The start ended there: the status line keeps what it showed.
+    EXPECT_EQ(Form1->Label5->Caption(), "Wiedergabe kann nicht gestartet werden.");
+    Form1->Label5->SetCaption("");
+}
+
+} // namespace
