@@ -45,11 +45,14 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     size_t r = first - recorded.begin();
     const size_t end = recorded.rend() - std::find_if(recorded.rbegin(), recorded.rend(), isSound);
     size_t e = find(recorded, r, expected, 0);
+    result.recordedStop = r;
     if (e == expected.size()) {
         result.problem = "the start of the recording is nowhere in the expected slots";
         return result;
     }
+    result.expectedStart = e;
     while (r < end) {
+        result.recordedStop = r;
         if (e >= expected.size()) {
             result.problem = "the recording goes on beyond the expected slots";
             return result;
@@ -76,6 +79,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             return result;
         }
     }
+    result.recordedStop = end;
     result.equal = true;
     return result;
 }

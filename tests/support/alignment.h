@@ -10,6 +10,8 @@ struct Alignment {
     size_t matched = 0;    // slots compared and found equal
     size_t gaps = 0;       // runs of zeros where the tone should have been (server underruns)
     std::string problem;   // what went wrong, where
+    size_t expectedStart = 0; // the expected slot that the recording's first sound matched
+    size_t recordedStop = 0;  // where in the recording the comparison ended
 };
 
 // The recording misses the first few slots of a stream, so it is aligned with `expected`
