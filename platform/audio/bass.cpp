@@ -4,7 +4,12 @@
 
 namespace {
 
+// A build may claim another version, to test how programs refuse it.
+#ifdef BASS_REPORTED_VERSION
+constexpr uint32_t kVersion = BASS_REPORTED_VERSION;
+#else
 constexpr uint32_t kVersion = 0x02030000;
+#endif
 constexpr int kDefaultDevice = -1;
 constexpr int kChannels = 2;
 // 512 frames (11.6 ms at 44100 Hz) keeps a change of frequency audible within about 30 ms

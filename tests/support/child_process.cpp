@@ -1,0 +1,76 @@
+#include "child_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+Child spawnChild(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment)
+{
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string variable = *v;
+        if (!environment.contains(variable.substr(0, variable.find('='))))
+            variables.push_back(variable);
+    }
+    for (const auto& [name, value] : environment) {
+        if (!value.empty())
+            variables.push_back(name + "=" + value);
+    }
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    Child child;
+    EXPECT_EQ(posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    child.output = pipe_ends[0];
+    return child;
+}
+
+// Its next line of output; empty once it ended without one.
+std::string nextLine(const Child& child)
+{
+    std::string line;
+    char c;
+    while (read(child.output, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+// Its wait status; a child still running after five seconds is killed and fails the test.
+int waitFor(Child& child)
+{
+    int status = 0;
+    for (int tries = 0; tries < 500; ++tries) {
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            close(child.output);
+            return status;
+        }
+        usleep(10000);
+    }
+    ADD_FAILURE() << "the child did not end";
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, &status, 0);
+    close(child.output);
+    return status;
+}
+

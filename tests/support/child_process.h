@@ -1,0 +1,24 @@
+// Test programs run as processes of their own, read line by line and waited for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1; // read end of its standard output
+};
+
+// Starts `program` with the test's environment, changed by `environment` (an empty value
+// removes the variable), its standard output to a pipe.
+Child spawnChild(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment = {});
+
+// Its next line of output; empty once it ended without one.
+std::string nextLine(const Child& child);
+
+// Its wait status; a child still running after five seconds is killed and fails the test.
+int waitFor(Child& child);
