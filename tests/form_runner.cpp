@@ -5,9 +5,10 @@
 //   close        closes the window as its title bar's button does
 //   wait:MS      lets MS milliseconds pass
 //   boxes        prints "boxes N" and a line "box TEXT|owner|icon" for each box that shows
-//   dismiss      clicks OK on the newest box
+//   dismiss      clicks OK on the box that showed first
 // When the script ends without the program having ended, it prints "script ended" and
 // quits with code 99.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -24,11 +26,19 @@
 
 namespace {
 
+// Every box that showed so far, in the order they showed.
+std::vector<QPointer<QMessageBox>> boxesInOrder;
+
 std::vector<QMessageBox*> visibleBoxes()
 {
-    std::vector<QMessageBox*> boxes;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible() &&
+            std::find(boxesInOrder.begin(), boxesInOrder.end(), box) == boxesInOrder.end())
+            boxesInOrder.emplace_back(box);
+    }
+    std::vector<QMessageBox*> boxes;
+    for (QMessageBox* box : boxesInOrder) {
         if (box != nullptr && box->isVisible())
             boxes.push_back(box);
     }
@@ -77,7 +87,7 @@ void runStep(const std::vector<std::string>& steps, size_t at)
     } else if (step == "dismiss") {
         const auto boxes = visibleBoxes();
         if (!boxes.empty())
-            boxes.back()->button(QMessageBox::Ok)->click();
+            boxes.front()->button(QMessageBox::Ok)->click();
     } else {
         say("unknown step " + step);
     }

@@ -22,7 +22,7 @@ TEST(ProgramEnd, AWrongLibraryVersionIsShownWithoutBlockingTheWindowThenEndsWith
     auto environment = kOffscreen;
     environment["LD_LIBRARY_PATH"] = WRONG_VERSION_LIBRARY_DIR;
     // A second "Ton ein" while the first box shows: the window takes it and shows a second
-    // box; dismissing either ends the program.
+    // box; dismissing the first, under the second, ends the program all the same.
     Child child = spawnChild(FORM_RUNNER,
                              {"click:Button1", "wait:300", "boxes", "click:Button1", "wait:300",
                               "boxes", "dismiss", "wait:2000"},

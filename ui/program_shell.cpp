@@ -6,7 +6,9 @@
 
 void DesktopShell::ShowVersionError(const std::string& text)
 {
-    ShowMessageBox(nullptr, text, "", BoxIcon::Error);
+    // Further clicks can open further boxes inside this one; dismissing any of them ends the
+    // program at once, not only once the later ones are gone too.
+    ShowMessageBox(nullptr, text, "", BoxIcon::Error, [this] { Exit(0); });
 }
 
 void DesktopShell::Exit(int code)

@@ -64,12 +64,14 @@ void DispatchMessage(const TMsg& message)
 }
 
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                    BoxIcon icon)
+                    BoxIcon icon, const std::function<void()>& onDismissed)
 {
     auto* box = new QMessageBox(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                                 QString::fromStdString(caption.empty() ? DefaultBoxTitle : caption),
                                 QString::fromStdString(text), QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (onDismissed)
+        QObject::connect(box, &QMessageBox::finished, box, [onDismissed] { onDismissed(); });
     if (owner != nullptr) {
         box->exec();
         return;

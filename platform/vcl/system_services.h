@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -31,9 +32,10 @@ enum class BoxIcon { None, Error };
 
 // A modal box with one OK button that returns once dismissed. With an owner, the owner is
 // blocked while it shows; without one, every window stays usable. An empty caption gives the
-// desktop's default title.
+// desktop's default title. `onDismissed` runs the moment the user dismisses the box: boxes
+// without owner nest, so one opened earlier returns only once the later ones have.
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                    BoxIcon icon);
+                    BoxIcon icon, const std::function<void()>& onDismissed = {});
 // The title of boxes that bring none of their own.
 inline constexpr const char* DefaultBoxTitle = "Fehler";
 
