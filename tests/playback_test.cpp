@@ -89,6 +89,17 @@ protected:
         return recorder.stop();
     }
 
+    // A quiet tone through the tap, playing.
+    BASS_Handle playTapped()
+    {
+        Frequency = 1000.0;
+        Amplitude = 1000.0;
+        const BASS_Handle stream =
+            BASS_StreamCreate(SampleRate, 2, 0, tappedSineStreamProc, nullptr);
+        EXPECT_TRUE(BASS_ChannelPlay(stream, 0)) << BASS_ErrorGetCode();
+        return stream;
+    }
+
     Tap tap_;
 };
 
@@ -151,10 +162,7 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
 
 TEST_F(Playback, NoCallbackRunsOnceFreeHasReturned)
 {
-    Frequency = 1000.0;
-    Amplitude = 1000.0;
-    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, tappedSineStreamProc, nullptr);
-    ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
+    playTapped();
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(BASS_Free());
     const unsigned calls = tap_.calls;
@@ -165,10 +173,7 @@ TEST_F(Playback, NoCallbackRunsOnceFreeHasReturned)
 
 TEST_F(Playback, StopEndsTheCallbacksAndPlayResumesThem)
 {
-    Frequency = 1000.0;
-    Amplitude = 1000.0;
-    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, tappedSineStreamProc, nullptr);
-    ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
+    const BASS_Handle stream = playTapped();
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(BASS_Stop());
     const unsigned calls = tap_.calls;
@@ -190,6 +195,12 @@ TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)
         std::function<uintptr_t()> run;
         int error;
     };
+    const auto expectRefused = [](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.run(), 0u) << c.call;
+            EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
+        }
+    };
     const std::vector<Case> whileOpen{
         {"second init", [] { return BASS_Init(-1, SampleRate, 0, nullptr, nullptr); },
          BASS_ERROR_ALREADY},
@@ -199,10 +210,7 @@ TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)
          BASS_ERROR_HANDLE},
         {"play handle 0", [] { return BASS_ChannelPlay(0, 0); }, BASS_ERROR_HANDLE},
     };
-    for (const Case& c : whileOpen) {
-        EXPECT_EQ(c.run(), 0u) << c.call;
-        EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
-    }
+    expectRefused(whileOpen);
 
     ASSERT_TRUE(BASS_Free());
     const std::vector<Case> whileClosed{
@@ -216,10 +224,7 @@ TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)
         {"init with flags", [] { return BASS_Init(-1, SampleRate, 4, nullptr, nullptr); },
          BASS_ERROR_FORMAT},
     };
-    for (const Case& c : whileClosed) {
-        EXPECT_EQ(c.run(), 0u) << c.call;
-        EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
-    }
+    expectRefused(whileClosed);
 
     ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr));
     const std::vector<Case> otherFormats{
@@ -230,10 +235,7 @@ TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)
         {"no callback", [] { return BASS_StreamCreate(SampleRate, 2, 0, nullptr, nullptr); },
          BASS_ERROR_FORMAT},
     };
-    for (const Case& c : otherFormats) {
-        EXPECT_EQ(c.run(), 0u) << c.call;
-        EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.call;
-    }
+    expectRefused(otherFormats);
 }
 
 TEST(Library, ReportsVersionTwoThree)

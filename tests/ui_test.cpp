@@ -182,6 +182,38 @@ TEST(Application, TitleIsTheFileNameUpToItsFirstDotCapitalisedOnlyAtTheStart)
     EXPECT_EQ(Application->Title(), "ui_test");
 }
 
+uint32_t nearTheWrap()
+{
+    return 0xFFFFFFF0u;
+}
+
+TEST(SystemServices, TheQuitRequestIsTakenOnceWithItsExitCode)
+{
+    PostQuitMessage(7);
+    TMsg message;
+    ASSERT_TRUE(PeekMessage(message));
+    EXPECT_TRUE(message.quit);
+    EXPECT_EQ(message.exitCode, 7);
+    ASSERT_TRUE(PeekMessage(message));
+    EXPECT_FALSE(message.quit);
+    // The loop's wake-up finds no request left and goes on.
+    DispatchMessage(message);
+    EXPECT_TRUE(Form1->isVisible());
+}
+
+TEST(SystemServices, TheTickCounterCanBeReplaced)
+{
+    const uint32_t before = GetTickCount();
+    QTest::qWait(50);
+    const uint32_t elapsed = GetTickCount() - before;
+    EXPECT_GE(elapsed, 50u);
+    EXPECT_LT(elapsed, 5000u);
+    SetTickCountSource(nearTheWrap);
+    EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
+    SetTickCountSource(nullptr);
+    EXPECT_LT(GetTickCount() - before, 5000u);
+}
+
 // The window as the user left it: every text and state that a command could change.
 std::vector<std::string> visibleState()
 {
