@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "bass.h"
 #include "child_process.h"
 
 namespace {
@@ -58,7 +59,8 @@ TEST(Process, InitFailsWithACodeWhenNoSoundServerAnswers)
     const std::string line = nextLine(child);
     const int status = waitFor(child);
     rmdir(folder);
-    EXPECT_EQ(line, "init failed 3");
+    // SDL falls back to ALSA, which has no card to open.
+    EXPECT_EQ(line, "init failed " + std::to_string(BASS_ERROR_NOTAVAIL));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }

@@ -78,7 +78,7 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
         return fail(BASS_ERROR_ALREADY);
     if (device != kDefaultDevice)
         return fail(BASS_ERROR_DEVICE);
-    if (flags != 0 || rate == 0 || rate > 192000)
+    if (flags != 0 || rate == 0)
         return fail(BASS_ERROR_FORMAT);
 
     // SDL would otherwise catch SIGINT and SIGTERM and wait for an event loop that this
@@ -97,7 +97,7 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (id == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return fail(BASS_ERROR_DRIVER);
+        return fail(BASS_ERROR_NOTAVAIL);
     }
     output = Output{};
     output.device = id;

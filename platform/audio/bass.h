@@ -22,14 +22,14 @@ using BASS_StreamProc = uint32_t(BASS_Handle handle, void* buffer, uint32_t leng
 
 // Error codes, as reported by BASS_ErrorGetCode().
 enum : int {
-    BASS_OK = 0,             // the most recent call succeeded
-    BASS_ERROR_INIT = 8,     // the device is not initialised (BASS_Init has not succeeded)
-    BASS_ERROR_ALREADY = 14, // already done: the device is initialised or the stream exists
-    BASS_ERROR_HANDLE = 5,   // the handle is not the current stream
-    BASS_ERROR_FORMAT = 6,   // a rate, channel count or flag that the library does not offer
-    BASS_ERROR_DEVICE = 23,  // the device number is not the default device (-1)
-    BASS_ERROR_DRIVER = 3,   // no sound server or sound card could be reached
-    BASS_ERROR_NOTAVAIL = 37,// the device refused to open with the requested format
+    BASS_OK = 0,              // the most recent call succeeded
+    BASS_ERROR_DRIVER = 3,    // no sound server or sound system could be reached
+    BASS_ERROR_HANDLE = 5,    // the handle is not the current stream
+    BASS_ERROR_FORMAT = 6,    // a rate, channel count or flag that the library does not offer
+    BASS_ERROR_INIT = 8,      // the device is not initialised (BASS_Init has not succeeded)
+    BASS_ERROR_ALREADY = 14,  // already done: the device is initialised or the stream exists
+    BASS_ERROR_DEVICE = 23,   // the device number is not the default device (-1)
+    BASS_ERROR_NOTAVAIL = 37, // the sound system has no playback device that opens
 };
 
 // Version number; the high 16 bits are 0x0203.

@@ -35,7 +35,6 @@ TBitBtn::TBitBtn(QWidget* parent) : TButton(parent)
 
 void TBitBtn::SetKind(TBitBtnKind kind)
 {
-    kind_ = kind;
     if (kind != TBitBtnKind::bkClose)
         return;
     SetCaption("&Close");

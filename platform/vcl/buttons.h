@@ -12,8 +12,4 @@ public:
 
     // bkClose: the caption "&Close", an open door left of it, and a click closes the window.
     void SetKind(TBitBtnKind kind);
-    TBitBtnKind Kind() const { return kind_; }
-
-private:
-    TBitBtnKind kind_ = TBitBtnKind::bkCustom;
 };

@@ -32,13 +32,6 @@ void TControl::SetFontColor(const TColor& color)
     applyColors();
 }
 
-void TControl::SetFontHeight(int pixelHeight)
-{
-    QFont font = widget_->font();
-    font.setPixelSize(pixelHeight);
-    widget_->setFont(font);
-}
-
 void TControl::SetColor(const TColor& color)
 {
     color_ = color;

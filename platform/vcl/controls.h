@@ -32,20 +32,13 @@ public:
     void SetFont(const std::string& name, int pixelHeight, const TColor& color);
     // Colour of the font alone, keeping name and height (inherited from the parent).
     void SetFontColor(const TColor& color);
-    void SetFontHeight(int pixelHeight);
     // The control's own background colour.
     virtual void SetColor(const TColor& color);
-    bool Enabled() const { return widget_->isEnabled(); }
-    void SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
-    bool Visible() const { return widget_->isVisibleTo(widget_->parentWidget()); }
 
     // Controls of one parent are visited in rising TabOrder; TabStop says whether Tab stops
     // at the control itself (a group box passes on to its children instead).
     int TabOrder = 0;
     virtual bool TabStop() const { return false; }
-
-    std::optional<TColor> FontColor() const { return fontColor_; }
-    std::optional<TColor> Color() const { return color_; }
 
 protected:
     void applyColors();
