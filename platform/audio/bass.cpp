@@ -43,9 +43,9 @@ BASS_Bool fail(int code)
 }
 
 // SDL prefers its PulseAudio driver, which on a PipeWire desktop goes through pipewire-pulse:
-// for one 512-frame stream that cost the server 2 % to 30 % of a core from run to run, against
-// 1 % to 2 % through SDL's own PipeWire driver. So PipeWire first, then SDL's usual order.
-// SDL_AUDIODRIVER in the environment still decides where it is set.
+// that server process then costs as much again as the stream itself, in some runs 20 % of a
+// core. SDL's own PipeWire driver talks to the graph directly. So PipeWire first, then SDL's
+// usual order; SDL_AUDIODRIVER in the environment still decides where it is set.
 bool startAudioSubsystem()
 {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "pipewire", SDL_HINT_DEFAULT);
