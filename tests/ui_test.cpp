@@ -2,12 +2,13 @@
 // what the commands do with the library's answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include <QApplication>
 #include <QFontInfo>
-#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "bass_double.h"
@@ -138,6 +139,38 @@ TEST(Window, ScalesWithTheDevicePixelRatio)
     // Positions stay in design pixels; what is drawn has the ratio's size.
     EXPECT_EQ(Form1->grab().size(), Form1->size() * expected);
     EXPECT_EQ(Form1->Button1->grab().size(), QSize(89, 25) * expected);
+}
+
+TEST(Window, ShowsScrollBarsWhenMadeSmallerThanItsControls)
+{
+    const QSize full = Form1->size();
+    const auto bars = Form1->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(bars.size(), 2);
+    const auto visibleBars = [&bars] {
+        return std::count_if(bars.begin(), bars.end(), [](QScrollBar* b) { return b->isVisible(); });
+    };
+    EXPECT_EQ(visibleBars(), 0);
+
+    Form1->resize(200, 150);
+    EXPECT_EQ(visibleBars(), 2);
+    for (QScrollBar* bar : bars)
+        bar->setValue(bar->maximum());
+    // Scrolled to the end: the controls' far corner meets the bars.
+    QRect reach;
+    for (QWidget* widget : Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (ControlOf(widget))
+            reach |= widget->geometry();
+    }
+    QScrollBar* across = bars[0]->orientation() == Qt::Horizontal ? bars[0] : bars[1];
+    QScrollBar* down = across == bars[0] ? bars[1] : bars[0];
+    EXPECT_EQ(reach.right() + 1, down->x());
+    EXPECT_EQ(reach.bottom() + 1, across->y());
+    EXPECT_LT(Form1->Button1->x(), 16);
+
+    Form1->resize(full);
+    EXPECT_EQ(visibleBars(), 0);
+    EXPECT_EQ(Form1->Button1->pos(), QPoint(16, 256));
+    EXPECT_EQ(Form1->StaticText1->pos(), QPoint(16, 8));
 }
 
 TEST(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)

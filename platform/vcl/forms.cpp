@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include "system_services.h"
@@ -55,7 +57,16 @@ void collectTabStops(QWidget* parent, std::vector<QWidget*>& stops)
 
 TApplication* Application = nullptr;
 
-TForm::TForm() : TWidgetControl(nullptr) {}
+TForm::TForm()
+    : TWidgetControl(nullptr), horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      vertical_(new QScrollBar(Qt::Vertical, this))
+{
+    for (QScrollBar* bar : {horizontal_, vertical_}) {
+        bar->hide();
+        bar->setFocusPolicy(Qt::NoFocus);
+        connect(bar, &QScrollBar::valueChanged, this, &TForm::scrollControls);
+    }
+}
 
 void TForm::SetOuterBounds(int left, int top, int width, int height)
 {
@@ -103,6 +114,51 @@ void TForm::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     // A window manager that reparents the window reports its frame with a move.
     fitFrame();
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TForm::updateScrollBars()
+{
+    QRect reach;
+    for (QObject* child : children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && ControlOf(widget))
+            reach |= widget->geometry().translated(scrolled_);
+    }
+    const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    bool across = reach.right() >= width();
+    const bool down = reach.bottom() >= height() - (across ? thickness : 0);
+    across = reach.right() >= width() - (down ? thickness : 0);
+    const QSize view(width() - (down ? thickness : 0), height() - (across ? thickness : 0));
+
+    horizontal_->setVisible(across);
+    horizontal_->setGeometry(0, view.height(), view.width(), thickness);
+    horizontal_->setRange(0, across ? reach.right() + 1 - view.width() : 0);
+    horizontal_->setPageStep(view.width());
+    vertical_->setVisible(down);
+    vertical_->setGeometry(view.width(), 0, thickness, view.height());
+    vertical_->setRange(0, down ? reach.bottom() + 1 - view.height() : 0);
+    vertical_->setPageStep(view.height());
+    horizontal_->raise();
+    vertical_->raise();
+    scrollControls();
+}
+
+void TForm::scrollControls()
+{
+    const QPoint wanted(horizontal_->value(), vertical_->value());
+    const QPoint by = scrolled_ - wanted;
+    if (by.isNull())
+        return;
+    for (QObject* child : children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && ControlOf(widget))
+            widget->move(widget->pos() + by);
+    }
+    scrolled_ = wanted;
 }
 
 void TForm::fitFrame()

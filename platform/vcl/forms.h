@@ -11,6 +11,7 @@
 #include "sysutils.h"
 
 class QApplication;
+class QScrollBar;
 
 class TForm : public TWidgetControl<QWidget> {
 public:
@@ -33,12 +34,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitFrame();
+    // Shows a scroll bar for each direction in which the controls reach beyond the window.
+    void updateScrollBars();
+    // Moves the controls to the scroll bars' positions.
+    void scrollControls();
 
     QSize outerSize_;
     bool frameFitted_ = false;
+    QScrollBar* horizontal_; // owned by the form, like the controls
+    QScrollBar* vertical_;
+    QPoint scrolled_;        // how far the controls are moved left and up
 };
 
 class TApplication {
