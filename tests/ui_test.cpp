@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QTest>
@@ -187,15 +188,33 @@ TEST(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)
     f.Button1->setFocus();
 }
 
-TEST(Window, FieldLimitsApplyToTypingOnly)
+TEST(Window, FieldLimitsApplyToTypingAndPastingOnly)
 {
     TEdit* field = Form1->Edit1;
-    field->SetText("");
     field->setFocus();
+    field->SetText("");
     QTest::keyClicks(field, "1234567");
     EXPECT_EQ(field->Text(), "12345");
+
+    // A paste is cut where it no longer fits, also into the middle of the text.
+    QApplication::clipboard()->setText("6789");
+    field->SetText("12");
+    field->setCursorPosition(1);
+    field->paste();
+    EXPECT_EQ(field->Text(), "16782");
+    EXPECT_EQ(field->cursorPosition(), 4);
+    field->selectAll();
+    QApplication::clipboard()->setText("9876543");
+    field->paste();
+    EXPECT_EQ(field->Text(), "98765");
+
+    // The program itself may put longer texts there; the user may shorten them, not lengthen.
     field->SetText("123456789");
     EXPECT_EQ(field->Text(), "123456789");
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, "0");
+    EXPECT_EQ(field->Text(), "12345678");
     field->SetText("1000");
     Form1->Button1->setFocus();
 }

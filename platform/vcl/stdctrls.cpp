@@ -4,18 +4,42 @@
 
 namespace {
 
-// Refuses typing and pasting that would make the text longer than the limit; setText() does
-// not ask validators, so the program itself may put longer texts into the field.
+// Cuts what the user types or pastes so that the text stays within the limit: a pasted text
+// is cut where it no longer fits. Texts that the program sets pass as they are.
 class LengthLimit : public QValidator {
 public:
-    LengthLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
-    State validate(QString& input, int&) const override
+    LengthLimit(int limit, const bool& programSetsText, QLineEdit* field)
+        : QValidator(field), limit_(limit), programSetsText_(programSetsText), before_(field->text())
     {
-        return input.size() <= limit_ ? Acceptable : Invalid;
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+    }
+
+    State validate(QString& input, int& cursor) const override
+    {
+        // Shortening is always allowed, also a text that the program made longer.
+        if (programSetsText_ || input.size() <= limit_ || input.size() <= before_.size())
+            return Acceptable;
+        // What the edit kept of the text before it, at the front and at the back.
+        qsizetype front = 0;
+        while (front < before_.size() && front < input.size() && before_[front] == input[front])
+            ++front;
+        qsizetype back = 0;
+        while (back < before_.size() - front && back < input.size() - front &&
+               before_[before_.size() - 1 - back] == input[input.size() - 1 - back])
+            ++back;
+        const qsizetype kept = front + back;
+        if (kept >= limit_)
+            return Invalid;
+        const qsizetype room = limit_ - kept;
+        input = input.left(front) + input.mid(front, room) + input.right(back);
+        cursor = static_cast<int>(front + room);
+        return Acceptable;
     }
 
 private:
     int limit_;
+    const bool& programSetsText_;
+    QString before_;
 };
 
 } // namespace
@@ -33,10 +57,17 @@ TEdit::TEdit(QWidget* parent) : TWidgetControl(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void TEdit::SetText(const std::string& text)
+{
+    programSetsText_ = true;
+    setText(QString::fromStdString(text));
+    programSetsText_ = false;
+}
+
 void TEdit::SetMaxLength(int characters)
 {
     maxLength_ = characters;
-    setValidator(characters > 0 ? new LengthLimit(characters, this) : nullptr);
+    setValidator(characters > 0 ? new LengthLimit(characters, programSetsText_, this) : nullptr);
 }
 
 TLabel::TLabel(QWidget* parent) : TWidgetControl(parent)

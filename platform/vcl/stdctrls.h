@@ -27,13 +27,15 @@ public:
     bool TabStop() const override { return true; }
 
     std::string Text() const { return text().toStdString(); }
-    void SetText(const std::string& text) { setText(QString::fromStdString(text)); }
+    // Any length, whatever the limit.
+    void SetText(const std::string& text);
     // Limits what the user types or pastes; texts set by the program may be longer. 0: none.
     void SetMaxLength(int characters);
     int MaxLength() const { return maxLength_; }
 
 private:
     int maxLength_ = 0;
+    bool programSetsText_ = false;
 };
 
 // Sizes itself to its text; transparent unless it has a colour of its own.
