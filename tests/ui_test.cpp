@@ -308,4 +308,18 @@ TEST(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
     Form1->Label5->SetCaption("");
 }
 
+TEST(Window, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)
+{
+    {
+        TForm form;
+        form.setWindowFlag(Qt::FramelessWindowHint);
+        form.SetOuterBounds(10, 20, 359, 323);
+        form.show();
+        QTest::qWait(50);
+        EXPECT_EQ(form.geometry(), QRect(10, 20, 343, 289));
+    }
+    Form1->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
+}
+
 } // namespace
