@@ -20,14 +20,14 @@ std::string monitorName()
 
 MonitorRecorder::MonitorRecorder()
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = kChunkSlots * sizeof(int16_t);
     int code = 0;
     const std::string source = monitorName();
     connection_ = pa_simple_new(nullptr, "nfgen-test-recorder", PA_STREAM_RECORD, source.c_str(),
-                                "monitor", &spec, nullptr, &attributes, &code);
+                                "monitor", &format, nullptr, &attributes, &code);
     if (connection_ == nullptr) {
         error_ = "cannot record " + source + ": " + pa_strerror(code);
         return;
