@@ -13,27 +13,11 @@
 #include "bass.h"
 #include "generator.h"
 #include "monitor_recorder.h"
+#include "offline_tone.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The generator's slots for `slots` from phase 0, frequency `first` and, from slot `change`
-// on, frequency `second`: what one stream plays when the window changes the frequency there.
-std::vector<int16_t> offline(double first, double amplitude, size_t slots, size_t change = 0,
-                             double second = 0)
-{
-    if (change == 0)
-        change = slots;
-    Phase = 0.0;
-    Frequency = first;
-    Amplitude = amplitude;
-    std::vector<int16_t> out(slots);
-    SineStreamProc(0, out.data(), static_cast<uint32_t>(2 * change), nullptr);
-    Frequency = second;
-    SineStreamProc(0, out.data() + change, static_cast<uint32_t>(2 * (slots - change)), nullptr);
-    return out;
-}
 
 // Passes the generator's output through and keeps a copy, to see what reached the device.
 struct Tap {
@@ -130,7 +114,7 @@ TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
     const double amplitude = Amplitude;
     const auto recorded = record(SineStreamProc, 2000ms);
 
-    const auto expected = offline(GetParam().frequency, amplitude, 44100 * 2 * 4);
+    const auto expected = offlineTone(GetParam().frequency, amplitude, 44100 * 2 * 4);
     expectFaithful(alignRecording(recorded, expected), 44100 * 2 * 3 / 2);
 }
 
@@ -147,13 +131,13 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
 
     // Where the new frequency first shows, then the slot at which it took over: from there the
     // output is the 1500 Hz sine continuing the 1000 Hz phase.
-    const auto unchanged = offline(1000.0, 16383.5, written.size());
+    const auto unchanged = offlineTone(1000.0, 16383.5, written.size());
     const size_t differs =
         std::mismatch(written.begin(), written.end(), unchanged.begin()).first - written.begin();
     ASSERT_LT(differs, written.size()) << "the change never reached the samples";
     bool continuous = false;
     for (size_t change = differs > 4 ? differs - 4 : 1; change <= differs && !continuous; ++change)
-        continuous = offline(1000.0, 16383.5, written.size(), change, 1500.0) == written;
+        continuous = offlineTone(1000.0, 16383.5, written.size(), change, 1500.0) == written;
     EXPECT_TRUE(continuous) << "the samples from slot " << differs << " on are no 1500 Hz sine "
                             << "going on from the phase the 1000 Hz tone had reached";
 

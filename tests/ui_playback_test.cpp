@@ -10,19 +10,10 @@
 #include "box_answerer.h"
 #include "generator.h"
 #include "monitor_recorder.h"
+#include "offline_tone.h"
 #include "Unit1.h"
 
 namespace {
-
-std::vector<int16_t> offline(double frequency, double amplitude, size_t count)
-{
-    Phase = 0.0;
-    Frequency = frequency;
-    Amplitude = amplitude;
-    std::vector<int16_t> out(count);
-    SineStreamProc(0, out.data(), static_cast<uint32_t>(2 * count), nullptr);
-    return out;
-}
 
 bool silent(const std::vector<int16_t>& recording)
 {
@@ -64,7 +55,7 @@ TEST_F(ToneSwitching, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
     QTest::qWait(2000);
     const auto recorded = stopAndRecord();
 
-    const Alignment alignment = alignRecording(recorded, offline(1000.0, 16383.5, 4 * kSecond));
+    const Alignment alignment = alignRecording(recorded, offlineTone(1000.0, 16383.5, 4 * kSecond));
     EXPECT_TRUE(alignment.equal) << alignment.problem;
     EXPECT_GE(alignment.matched, kSecond * 3 / 2);
     EXPECT_LE(alignment.gaps, 1u);
@@ -92,7 +83,7 @@ TEST_F(ToneSwitching, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
         std::find_if(recorded.begin(), recorded.end(), [](int16_t s) { return s != 0; }) -
         recorded.begin();
     EXPECT_GE(firstSound, kSecond * 3 * 300 / 1000 / 2) << "a refused start played";
-    const Alignment alignment = alignRecording(recorded, offline(22000.0, 16383.5, 2 * kSecond));
+    const Alignment alignment = alignRecording(recorded, offlineTone(22000.0, 16383.5, 2 * kSecond));
     EXPECT_TRUE(alignment.equal) << alignment.problem;
     EXPECT_GE(alignment.matched, kSecond / 4);
 }
@@ -130,11 +121,11 @@ TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
     QTest::qWait(1000);
     const auto recorded = stopAndRecord();
 
-    const Alignment first = alignRecording(recorded, offline(1000.0, 16383.5, 3 * kSecond));
+    const Alignment first = alignRecording(recorded, offlineTone(1000.0, 16383.5, 3 * kSecond));
     ASSERT_FALSE(first.equal) << "the second start never showed";
     EXPECT_GE(first.matched, kSecond / 2);
     const std::vector<int16_t> rest(recorded.begin() + first.recordedStop, recorded.end());
-    const Alignment second = alignRecording(rest, offline(1999.0, 16383.5, 3 * kSecond));
+    const Alignment second = alignRecording(rest, offlineTone(1999.0, 16383.5, 3 * kSecond));
     EXPECT_TRUE(second.equal) << second.problem;
     EXPECT_GE(second.matched, kSecond / 2);
     // The recording misses at most the first few slots of a new stream.

@@ -1,0 +1,18 @@
+#include "offline_tone.h"
+
+#include "generator.h"
+
+std::vector<int16_t> offlineTone(double first, double amplitude, size_t count, size_t change,
+                                 double second)
+{
+    if (change == 0)
+        change = count;
+    Phase = 0.0;
+    Frequency = first;
+    Amplitude = amplitude;
+    std::vector<int16_t> out(count);
+    SineStreamProc(0, out.data(), static_cast<uint32_t>(2 * change), nullptr);
+    Frequency = second;
+    SineStreamProc(0, out.data() + change, static_cast<uint32_t>(2 * (count - change)), nullptr);
+    return out;
+}
