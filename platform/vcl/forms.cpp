@@ -36,7 +36,8 @@ protected:
     }
 };
 
-void collectTabStops(QWidget* parent, std::vector<QWidget*>& stops)
+// The controls whose Qt parent is `parent`, in creation order.
+std::vector<TControl*> controlsOf(QWidget* parent)
 {
     std::vector<TControl*> controls;
     for (QObject* child : parent->children()) {
@@ -44,6 +45,12 @@ void collectTabStops(QWidget* parent, std::vector<QWidget*>& stops)
             if (TControl* control = ControlOf(widget); control != nullptr)
                 controls.push_back(control);
     }
+    return controls;
+}
+
+void collectTabStops(QWidget* parent, std::vector<QWidget*>& stops)
+{
+    std::vector<TControl*> controls = controlsOf(parent);
     std::stable_sort(controls.begin(), controls.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
     for (TControl* control : controls) {
@@ -125,10 +132,8 @@ void TForm::resizeEvent(QResizeEvent* event)
 void TForm::updateScrollBars()
 {
     QRect reach;
-    for (QObject* child : children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && ControlOf(widget))
-            reach |= widget->geometry().translated(scrolled_);
-    }
+    for (TControl* control : controlsOf(this))
+        reach |= control->Widget()->geometry().translated(scrolled_);
     const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     bool across = reach.right() >= width();
     const bool down = reach.bottom() >= height() - (across ? thickness : 0);
@@ -154,10 +159,8 @@ void TForm::scrollControls()
     const QPoint by = scrolled_ - wanted;
     if (by.isNull())
         return;
-    for (QObject* child : children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && ControlOf(widget))
-            widget->move(widget->pos() + by);
-    }
+    for (TControl* control : controlsOf(this))
+        control->Widget()->move(control->Widget()->pos() + by);
     scrolled_ = wanted;
 }
 
