@@ -28,28 +28,20 @@ void TControl::SetFont(const std::string& name, int pixelHeight, const TColor& c
 
 void TControl::SetFontColor(const TColor& color)
 {
-    fontColor_ = color;
-    applyColors();
+    setPaletteColor({QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, color);
 }
 
 void TControl::SetColor(const TColor& color)
 {
-    color_ = color;
-    applyColors();
+    setPaletteColor({QPalette::Window, QPalette::Base}, color);
 }
 
-void TControl::applyColors()
+void TControl::setPaletteColor(std::initializer_list<QPalette::ColorRole> roles,
+                               const TColor& color)
 {
     QPalette palette = widget_->palette();
-    if (fontColor_) {
-        palette.setColor(QPalette::WindowText, fontColor_->toQColor());
-        palette.setColor(QPalette::Text, fontColor_->toQColor());
-        palette.setColor(QPalette::ButtonText, fontColor_->toQColor());
-    }
-    if (color_) {
-        palette.setColor(QPalette::Window, color_->toQColor());
-        palette.setColor(QPalette::Base, color_->toQColor());
-    }
+    for (QPalette::ColorRole role : roles)
+        palette.setColor(role, color.toQColor());
     widget_->setPalette(palette);
 }
 

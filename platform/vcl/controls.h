@@ -4,7 +4,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <initializer_list>
 #include <string>
 
 #include <QWidget>
@@ -40,13 +40,10 @@ public:
     int TabOrder = 0;
     virtual bool TabStop() const { return false; }
 
-protected:
-    void applyColors();
-
 private:
+    void setPaletteColor(std::initializer_list<QPalette::ColorRole> roles, const TColor& color);
+
     QWidget* widget_; // owned by its Qt parent
-    std::optional<TColor> fontColor_;
-    std::optional<TColor> color_;
 };
 
 // Links a TControl to the Qt widget it is, so the Qt parent owns both.
