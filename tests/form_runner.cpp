@@ -15,13 +15,13 @@
 #include <vector>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include "Unit1.h"
+#include "box_answerer.h"
 #include "system_services.h"
 
 namespace {
@@ -31,10 +31,8 @@ std::vector<QPointer<QMessageBox>> boxesInOrder;
 
 std::vector<QMessageBox*> visibleBoxes()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box != nullptr && box->isVisible() &&
-            std::find(boxesInOrder.begin(), boxesInOrder.end(), box) == boxesInOrder.end())
+    for (QMessageBox* box : visibleMessageBoxes()) {
+        if (std::find(boxesInOrder.begin(), boxesInOrder.end(), box) == boxesInOrder.end())
             boxesInOrder.emplace_back(box);
     }
     std::vector<QMessageBox*> boxes;

@@ -3,13 +3,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+std::vector<QMessageBox*> visibleMessageBoxes()
+{
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
 BoxAnswerer::BoxAnswerer()
 {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (box == nullptr || !box->isVisible())
-                continue;
+        for (QMessageBox* box : visibleMessageBoxes()) {
             seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
                             box->icon(), box->parentWidget(), box->isModal()});
             box->button(QMessageBox::Ok)->click();

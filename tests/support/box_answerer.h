@@ -15,6 +15,9 @@ struct SeenBox {
     bool modal;
 };
 
+// The message boxes showing now, in no particular order.
+std::vector<QMessageBox*> visibleMessageBoxes();
+
 class BoxAnswerer {
 public:
     // Clicks OK on every box that shows while it lives.
