@@ -64,9 +64,17 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             continue;
         }
         if (!zerosFrom(recorded, r)) {
+            // Where the tone picks up again tells a dropped or repeated stretch from wrong
+            // samples.
+            const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
+            const size_t resumes = find(recorded, r, expected, nearby);
             result.problem = "slot " + std::to_string(r) + " of the recording is " +
                              std::to_string(recorded[r]) + ", expected slot " + std::to_string(e) +
-                             " is " + std::to_string(expected[e]);
+                             " is " + std::to_string(expected[e]) +
+                             (resumes == expected.size()
+                                  ? "; the recording does not go on with the tone nearby"
+                                  : "; the recording goes on from expected slot " +
+                                        std::to_string(resumes));
             return result;
         }
         ++result.gaps;
