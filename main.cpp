@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     TApplication application;
-    Application->Initialize(argc, argv);
+    Application->Initialize(argv[0]);
     Application->CreateForm(Form1);
     Application->Run();
     return Application->ExitCode;

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> steps(argv + 1, argv + argc);
     TApplication application;
-    Application->Initialize(argc, argv);
+    Application->Initialize(argv[0]);
     Application->CreateForm(Form1);
     QTimer::singleShot(100, [&steps] { runStep(steps, 0); });
     Application->Run();

@@ -52,6 +52,7 @@ TEST(FieldConversion, IntToStrWritesPlainDecimals)
     EXPECT_EQ(IntToStr(-5), "-5");
     EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
     EXPECT_EQ(IntToStr(1234567), "1234567");
+    EXPECT_EQ(IntToStr(int64_t{INT32_MAX} + 10), "2147483657");
 }
 
 } // namespace

@@ -13,6 +13,13 @@ constexpr const char* kFontName = "MS Sans Serif";
 constexpr int32_t kLowestFrequency = 1;
 constexpr int32_t kHighestFrequency = 22000;
 constexpr const char* kRefused = "Wiedergabe kann nicht gestartet werden.";
+constexpr uint8_t kStopRequested = 10;
+// The frequency steps stop at the range's ends; the amplitude steps at 5 % and 100 %.
+constexpr int32_t kFrequencyStep = 10;
+constexpr int32_t kAmplitudeStep = 5;
+constexpr int32_t kFullAmplitude = 100;
+// The sweep rises by 1 Hz every 25 ms: 40 Hz a second.
+constexpr uint32_t kSweepPause = 25;
 
 DesktopShell shell;
 
@@ -110,6 +117,11 @@ TForm1::TForm1()
 
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+    Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+    Button4->OnClick = [this](TObject* sender) { Button4Click(sender); };
+    Button5->OnClick = [this](TObject* sender) { Button5Click(sender); };
+    Button6->OnClick = [this](TObject* sender) { Button6Click(sender); };
+    Button7->OnClick = [this](TObject* sender) { Button7Click(sender); };
 
     FormCreate(this);
 }
@@ -121,9 +133,11 @@ void TForm1::FormCreate(TObject*)
     StopFlag = 0;
 }
 
-bool TForm1::StartSequence(TEdit* frequencyField)
+bool TForm1::StartSequence(TEdit* frequencyField, bool startsSweep)
 {
     VersionCheck(shell);
+    if (startsSweep)
+        StopFlag = 0;
     StopSequence();
     if (!OpenSequence(*this, Stream))
         return false;
@@ -147,7 +161,100 @@ void TForm1::Button1Click(TObject*)
 void TForm1::Button2Click(TObject*)
 {
     StopSequence();
-    StopFlag = 10;
+    StopFlag = kStopRequested;
+}
+
+// The step buttons write the generator directly, so a playing tone follows at its next sample
+// and keeps its phase. Each compares the value before its step; a button disabled at an end
+// comes back only with the opposite step.
+void TForm1::Button3Click(TObject*)
+{
+    Frequency = StrToInt(Edit1->Text());
+    if (Frequency < kHighestFrequency + kFrequencyStep)
+        Button4->SetEnabled(true);
+    Frequency = Frequency - kFrequencyStep;
+    if (Frequency < kLowestFrequency) {
+        Button3->SetEnabled(false);
+        Frequency = kLowestFrequency;
+    }
+    Edit1->SetText(IntToStr(static_cast<int64_t>(Frequency)));
+}
+
+void TForm1::Button4Click(TObject*)
+{
+    Frequency = StrToInt(Edit1->Text());
+    if (Frequency > kLowestFrequency)
+        Button3->SetEnabled(true);
+    Frequency = Frequency + kFrequencyStep;
+    // 11 comes from the floor of 1 that "-10" holds; the steps stay on the tens.
+    if (Frequency == kLowestFrequency + kFrequencyStep)
+        Frequency = kFrequencyStep;
+    if (Frequency >= kHighestFrequency)
+        Button4->SetEnabled(false);
+    Edit1->SetText(IntToStr(static_cast<int64_t>(Frequency)));
+}
+
+void TForm1::Button5Click(TObject*)
+{
+    AmplitudePercent = StrToInt(Edit2->Text());
+    if (AmplitudePercent > 0)
+        Button6->SetEnabled(true);
+    AmplitudePercent = AmplitudePercent + kAmplitudeStep;
+    if (AmplitudePercent >= kFullAmplitude)
+        Button5->SetEnabled(false);
+    ApplyAmplitudeRule();
+    Edit2->SetText(IntToStr(AmplitudePercent));
+}
+
+void TForm1::Button6Click(TObject*)
+{
+    AmplitudePercent = StrToInt(Edit2->Text());
+    if (AmplitudePercent <= kFullAmplitude)
+        Button5->SetEnabled(true);
+    AmplitudePercent = AmplitudePercent - kAmplitudeStep;
+    if (AmplitudePercent <= kAmplitudeStep)
+        Button6->SetEnabled(false);
+    ApplyAmplitudeRule();
+    Edit2->SetText(IntToStr(AmplitudePercent));
+}
+
+// Every other command can run nested inside the pauses; they meet the sweep in Frequency,
+// StopFlag and Edit1.
+void TForm1::Button7Click(TObject*)
+{
+    if (!StartSequence(Edit3, true))
+        return;
+    const int32_t start = StrToInt(Edit3->Text());
+    const int32_t stop = StrToInt(Edit4->Text());
+    Frequency = start;
+    if (stop > start) {
+        for (int32_t steps = stop - start; steps > 0; --steps) {
+            Frequency = Frequency + 1;
+            Delay(kSweepPause);
+            Edit1->SetText(IntToStr(static_cast<int64_t>(Frequency)));
+            // "Ton aus" has closed the output already.
+            if (StopFlag == kStopRequested)
+                return;
+        }
+    }
+    StopSequence();
+}
+
+void TForm1::Delay(uint32_t ms)
+{
+    const uint32_t start = GetTickCount();
+    // Modulo 2^32, so the counter may wrap during the pause.
+    for (uint32_t passed; (passed = GetTickCount() - start) < ms;) {
+        TMsg message;
+        PeekMessage(message);
+        if (message.quit) {
+            // Every later pause, and at last the main loop, must see it too.
+            PostQuitMessage(message.exitCode);
+            return;
+        }
+        TranslateMessage(message);
+        DispatchMessage(message, ms - passed);
+    }
 }
 
 void TForm1::ShowError(const std::string& message)

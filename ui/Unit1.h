@@ -47,6 +47,16 @@ public:
     void FormCreate(TObject* Sender);
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void Button5Click(TObject* Sender);
+    void Button6Click(TObject* Sender);
+    void Button7Click(TObject* Sender);
+
+    // Lets `ms` milliseconds of the tick counter pass while the window goes on handling its
+    // input, so other commands run nested inside; ends at once on the quit request, which it
+    // leaves in the queue.
+    void Delay(uint32_t ms);
 
     // A modal box owned by the window: the message and the library's error code.
     void ShowError(const std::string& message) override;
@@ -54,8 +64,8 @@ public:
 
 private:
     // Reopens the output and plays the frequency of `frequencyField` at the amplitude of
-    // Edit2; true once playback runs.
-    bool StartSequence(TEdit* frequencyField);
+    // Edit2; true once playback runs. A sweep clears StopFlag once the version is known good.
+    bool StartSequence(TEdit* frequencyField, bool startsSweep = false);
 
     BASS_Handle Stream = 0;
 };

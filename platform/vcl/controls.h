@@ -34,6 +34,8 @@ public:
     void SetFontColor(const TColor& color);
     // The control's own background colour.
     virtual void SetColor(const TColor& color);
+    bool Enabled() const { return widget_->isEnabled(); }
+    void SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 
     // Controls of one parent are visited in rising TabOrder; TabStop says whether Tab stops
     // at the control itself (a group box passes on to its children instead).

@@ -21,21 +21,6 @@ namespace {
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 34;
 
-// Ends the message loop when it reads the quit request.
-class QuitWatcher : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        int exitCode = 0;
-        if (event->type() == QuitRequestEventType()) {
-            if (TakeQuitRequest(exitCode))
-                QCoreApplication::exit(exitCode);
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The controls whose Qt parent is `parent`, in creation order.
 std::vector<TControl*> controlsOf(QWidget* parent)
 {
@@ -185,14 +170,16 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-void TApplication::Initialize(int& argc, char** argv)
+void TApplication::Initialize(const char* programName)
 {
-    qt_ = std::make_unique<QApplication>(argc, argv);
+    // Qt sees no command line: its options would change the program (-stylesheet reads a file,
+    // -reverse mirrors the window).
+    programName_ = programName;
+    argv_[0] = programName_.data();
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
     // Linux has no MS Sans Serif; Liberation Sans keeps the widths of the fonts that Windows
     // puts in its place, so texts fit the controls they were laid out for.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Arial"});
-    quitWatcher_ = std::make_unique<QuitWatcher>();
-    qt_->installEventFilter(quitWatcher_.get());
 }
 
 void TApplication::Run()
@@ -200,7 +187,14 @@ void TApplication::Run()
     if (MainForm == nullptr)
         return;
     MainForm->show();
-    ExitCode = QApplication::exec();
+    // Our own loop, not Qt's: Qt's would end on its own when the last window closes, and
+    // QCoreApplication::exit would end every nested loop, pauses and boxes alike.
+    TMsg message;
+    while (GetMessage(message)) {
+        TranslateMessage(message);
+        DispatchMessage(message, WaitForever);
+    }
+    ExitCode = message.exitCode;
     delete MainForm;
     MainForm = nullptr;
 }

@@ -55,8 +55,9 @@ public:
     TApplication();
     ~TApplication();
 
-    // Creates the window system's application; before any form.
-    void Initialize(int& argc, char** argv);
+    // Creates the window system's application, before any form. The program takes no command
+    // line: only its name reaches the window system.
+    void Initialize(const char* programName);
     // Creates a form; the first one created is the main form.
     template <typename Form>
     void CreateForm(Form*& form)
@@ -81,8 +82,11 @@ public:
     int ExitCode = 0;
 
 private:
+    // The command line that Qt keeps a reference to for as long as it runs.
+    std::string programName_;
+    int argc_ = 1;
+    char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qt_;
-    std::unique_ptr<QObject> quitWatcher_;
 };
 
 extern TApplication* Application;

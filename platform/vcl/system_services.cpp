@@ -2,11 +2,13 @@
 
 #include <time.h>
 
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -24,43 +26,50 @@ uint32_t monotonicMilliseconds()
 
 } // namespace
 
-const QEvent::Type QuitRequestEvent = static_cast<QEvent::Type>(QEvent::User + 1);
-
-int QuitRequestEventType()
-{
-    return QuitRequestEvent;
-}
-
 void PostQuitMessage(int exitCode)
 {
     quitPending = true;
     quitCode = exitCode;
-    // Wakes the loop, which then takes the request.
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QuitRequestEvent));
-}
-
-bool TakeQuitRequest(int& exitCode)
-{
-    if (!quitPending)
-        return false;
-    quitPending = false;
-    exitCode = quitCode;
-    return true;
+    // Only wakes whichever loop waits; the loop takes the request itself, so the request stays
+    // in the queue for every pause until the main loop reads it.
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
 }
 
 bool PeekMessage(TMsg& message)
 {
     message = TMsg{};
-    message.quit = TakeQuitRequest(message.exitCode);
+    if (quitPending) {
+        quitPending = false;
+        message.quit = true;
+        message.exitCode = quitCode;
+    }
     return true;
+}
+
+bool GetMessage(TMsg& message)
+{
+    PeekMessage(message);
+    return !message.quit;
 }
 
 void TranslateMessage(const TMsg&) {}
 
-void DispatchMessage(const TMsg& message)
+void DispatchMessage(const TMsg& message, uint32_t waitMs)
 {
-    if (!message.quit)
+    if (message.quit)
+        return;
+    if (waitMs == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // Its timeout only ends the wait. Qt's default coarse timers may fire 5 % late.
+    QTimer deadline;
+    if (waitMs != WaitForever) {
+        deadline.setTimerType(Qt::PreciseTimer);
+        deadline.setSingleShot(true);
+        deadline.start(std::chrono::milliseconds(waitMs));
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
@@ -69,6 +78,8 @@ void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& 
     auto* box = new QMessageBox(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                                 QString::fromStdString(caption.empty() ? DefaultBoxTitle : caption),
                                 QString::fromStdString(text), QMessageBox::Ok, owner);
+    // Texts hold what the user typed; markup in them must show as typed.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (onDismissed)
         QObject::connect(box, &QMessageBox::finished, box, [onDismissed] { onDismissed(); });

@@ -14,23 +14,26 @@ struct TMsg {
     int exitCode = 0;
 };
 
-// Asks the message loop to end with `exitCode` once it reads the request.
+// Asks the message loop to end with `exitCode` once it reads the request. The request waits in
+// the queue until someone takes it: the main loop, or a pause that pumps the queue itself.
 void PostQuitMessage(int exitCode);
 // Takes the quit request off the queue if one waits. Otherwise the message stands for all
-// window-system input that waits, since Qt hands input out only by delivering it. Always true.
+// window-system input, since Qt hands input out only by delivering it. Always true.
 bool PeekMessage(TMsg& message);
+// For the main loop: as PeekMessage, but false for the quit request.
+bool GetMessage(TMsg& message);
 // Turns key presses into characters; Qt does that while it delivers them.
 void TranslateMessage(const TMsg& message);
-// Delivers the input that a non-quit message stands for to its windows.
-void DispatchMessage(const TMsg& message);
-// Takes the quit request off the queue if one waits, for the message loop.
-bool TakeQuitRequest(int& exitCode);
-// The Qt event type that PostQuitMessage posts to wake the message loop.
-int QuitRequestEventType();
+// Delivers the input that a non-quit message stands for to its windows: what waits or, when
+// nothing does, what arrives first within `waitMs` milliseconds (0: no wait), so that a loop
+// around it sleeps instead of polling. The quit request ends a wait at once.
+void DispatchMessage(const TMsg& message, uint32_t waitMs = 0);
+inline constexpr uint32_t WaitForever = 0xFFFFFFFF;
 
 enum class BoxIcon { None, Error };
 
-// A modal box with one OK button that returns once dismissed. With an owner, the owner is
+// A modal box with one OK button that returns once dismissed; its text is shown as it is, never
+// as markup. With an owner, the owner is
 // blocked while it shows; without one, every window stays usable. An empty caption gives the
 // desktop's default title. `onDismissed` runs the moment the user dismisses the box: boxes
 // without owner nest, so one opened earlier returns only once the later ones have.

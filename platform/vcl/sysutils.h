@@ -24,4 +24,4 @@ public:
 int32_t StrToInt(const std::string& text);
 
 // Decimal, with a minus sign for negative values and no grouping.
-std::string IntToStr(int32_t value);
+std::string IntToStr(int64_t value);

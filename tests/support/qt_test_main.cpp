@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
     TApplication application;
-    Application->Initialize(argc, argv);
+    Application->Initialize(argv[0]);
     Application->CreateForm(Form1);
     Form1->show();
     if (!QTest::qWaitForWindowActive(Form1))
