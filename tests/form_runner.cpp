@@ -1,26 +1,35 @@
 // nfgen's own start-up, driven by a script of user actions from the command line, for tests of
 // how the program ends. Each step runs once the one before has been taken, also while a box
-// that a step opened is still showing:
-//   click:NAME   clicks Button1, Button2 or BitBtn1
-//   close        closes the window as its title bar's button does
-//   wait:MS      lets MS milliseconds pass
-//   boxes        prints "boxes N" and a line "box TEXT|owner|icon" for each box that shows
-//   dismiss      clicks OK on the box that showed first
+// that a step opened is still showing or a sweep is running:
+//   click:NAME     clicks Button1 to Button7 or BitBtn1
+//   type:NAME=TEXT puts TEXT into Edit1 to Edit4
+//   close          closes the window as its title bar's button does
+//   alt+c          presses Alt+C
+//   wait:MS        lets MS milliseconds pass
+//   boxes          prints "boxes N" and a line "box TEXT|TITLE|owner|icon" for each box showing
+//   dismiss        clicks OK on the box that showed first
+//   arguments      prints "arguments N DIRECTION": the command line that Qt saw, and the
+//                  window's layout direction
 // When the script ends without the program having ended, it prints "script ended" and
-// quits with code 99.
+// quits with code 99. However the program ends, it prints what Edit1 showed, as runs such as
+// "edit1 301-400" (nothing if it never changed), and "output open" or "output closed".
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include "Unit1.h"
+#include "bass.h"
 #include "box_answerer.h"
 #include "system_services.h"
 
@@ -49,6 +58,50 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
+// Every text that Edit1 showed, in order.
+std::vector<std::string> edit1Texts;
+
+std::string asRuns(const std::vector<std::string>& texts)
+{
+    std::string runs;
+    for (size_t i = 0; i < texts.size();) {
+        size_t end = i + 1;
+        const auto number = [&texts](size_t at) { return std::atoi(texts[at].c_str()); };
+        while (end < texts.size() && texts[end] == std::to_string(number(end - 1) + 1))
+            ++end;
+        runs += " " + texts[i] + (end - i > 1 ? "-" + texts[end - 1] : "");
+        i = end;
+    }
+    return runs;
+}
+
+void reportTheEnd()
+{
+    say("edit1" + asRuns(edit1Texts));
+    // Stopping only succeeds on an open device.
+    say(BASS_Stop() ? "output open" : "output closed");
+}
+
+TButton* buttonNamed(const std::string& name)
+{
+    TForm1& f = *Form1;
+    const std::map<std::string, TButton*> buttons{
+        {"Button1", f.Button1}, {"Button2", f.Button2}, {"Button3", f.Button3},
+        {"Button4", f.Button4}, {"Button5", f.Button5}, {"Button6", f.Button6},
+        {"Button7", f.Button7}, {"BitBtn1", f.BitBtn1}};
+    const auto found = buttons.find(name);
+    return found != buttons.end() ? found->second : nullptr;
+}
+
+TEdit* fieldNamed(const std::string& name)
+{
+    TForm1& f = *Form1;
+    const std::map<std::string, TEdit*> fields{
+        {"Edit1", f.Edit1}, {"Edit2", f.Edit2}, {"Edit3", f.Edit3}, {"Edit4", f.Edit4}};
+    const auto found = fields.find(name);
+    return found != fields.end() ? found->second : nullptr;
+}
+
 void runStep(const std::vector<std::string>& steps, size_t at)
 {
     if (at == steps.size()) {
@@ -66,19 +119,24 @@ void runStep(const std::vector<std::string>& steps, size_t at)
     }
     // Scheduled first: a click may open a modal box and return only once it is dismissed.
     next(0);
-    if (step == "click:Button1")
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    else if (step == "click:Button2")
-        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-    else if (step == "click:BitBtn1")
-        QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    const std::string argument = step.substr(step.find(':') + 1);
+    const std::string field = argument.substr(0, argument.find('='));
+    if (step.starts_with("click:") && buttonNamed(argument) != nullptr)
+        QTest::mouseClick(buttonNamed(argument), Qt::LeftButton);
+    else if (step.starts_with("type:") && fieldNamed(field) != nullptr)
+        fieldNamed(field)->SetText(argument.substr(field.size() + 1));
     else if (step == "close")
         Form1->close();
-    else if (step == "boxes") {
+    else if (step == "alt+c")
+        QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier);
+    else if (step == "arguments") {
+        say("arguments " + std::to_string(QCoreApplication::arguments().size()) + " " +
+            (Form1->layoutDirection() == Qt::LeftToRight ? "left-to-right" : "right-to-left"));
+    } else if (step == "boxes") {
         const auto boxes = visibleBoxes();
         say("boxes " + std::to_string(boxes.size()));
         for (QMessageBox* box : boxes) {
-            say("box " + box->text().toStdString() + "|" +
+            say("box " + box->text().toStdString() + "|" + box->windowTitle().toStdString() + "|" +
                 (box->parentWidget() == nullptr ? "no owner" : "owned") + "|" +
                 (box->icon() == QMessageBox::Critical ? "error icon" : "no icon"));
         }
@@ -99,6 +157,9 @@ int main(int argc, char** argv)
     TApplication application;
     Application->Initialize(argv[0]);
     Application->CreateForm(Form1);
+    QObject::connect(Form1->Edit1, &QLineEdit::textChanged,
+                     [](const QString& text) { edit1Texts.push_back(text.toStdString()); });
+    std::atexit(reportTheEnd);
     QTimer::singleShot(100, [&steps] { runStep(steps, 0); });
     Application->Run();
     return Application->ExitCode;

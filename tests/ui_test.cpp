@@ -16,7 +16,7 @@
 #include "box_answerer.h"
 #include "generator.h"
 #include "system_services.h"
-#include "Unit1.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -306,6 +306,114 @@ TEST(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
     // The start ended there: the status line keeps what it showed.
     EXPECT_EQ(Form1->Label5->Caption(), "Wiedergabe kann nicht gestartet werden.");
     Form1->Label5->SetCaption("");
+}
+
+using Names = std::vector<std::string>;
+
+struct StartCase {
+    const char* name;
+    bass_double::Script script;
+    const char* frequency; // Edit1's text
+    Names calls;
+    std::string box;       // the one box shown, if any
+    const char* status;    // Label5 afterwards; it showed the refusal before
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Names kOpened{"BASS_GetVersion", "BASS_Stop", "BASS_Free", "BASS_Init",
+                    "BASS_StreamCreate"};
+const char* const kRefused = "Wiedergabe kann nicht gestartet werden.";
+
+Names operator+(Names a, const Names& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Commands : public WindowTest {};
+
+class TonEin : public WindowTest, public testing::WithParamInterface<StartCase> {};
+
+// "Ton ein" against the stand-in library: the order of the calls, what each failure shows, and
+// where the command ends.
+TEST_P(TonEin, CallsTheLibraryInOrderAndEndsWhereAStepFails)
+{
+    const StartCase& c = GetParam();
+    bass_double::reset(c.script);
+    Form1->Edit1->SetText(c.frequency);
+    Form1->Label5->SetCaption(kRefused);
+    BoxAnswerer answerer;
+    click(Form1->Button1);
+    EXPECT_EQ(bass_double::callNames(), c.calls);
+    if (c.box.empty()) {
+        EXPECT_TRUE(answerer.seen.empty());
+    } else {
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen.front().text, c.box);
+        EXPECT_EQ(answerer.seen.front().format, Qt::PlainText);
+    }
+    EXPECT_EQ(Form1->Label5->Caption(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToneSwitching, TonEin,
+    testing::Values(
+        StartCase{"Plays", {}, "1000", kOpened + Names{"BASS_ChannelPlay"}, "", ""},
+        StartCase{"PlaysTheLowestFrequency", {}, "1", kOpened + Names{"BASS_ChannelPlay"}, "", ""},
+        StartCase{"RefusesZero", {}, "0", kOpened, "", kRefused},
+        // The field's text is shown as typed, not as markup.
+        StartCase{"ABadFrequencyLeavesTheOutputOpenAndSilent", {}, "<b>", kOpened,
+                  "'<b>' is not a valid integer value.", ""},
+        StartCase{"CreateFails", {.createError = 6}, "1000",
+                  kOpened + Names{"BASS_ErrorGetCode"},
+                  "User-Stream kann nicht angelegt werden!\r\n(error code: 6)", kRefused},
+        StartCase{"PlayFails", {.playError = 5}, "1000",
+                  kOpened + Names{"BASS_ChannelPlay", "BASS_ErrorGetCode"},
+                  "Wiedergabe kann nicht gestartet werden.\r\n(error code: 5)", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Commands, TonEinOpensWithTheWindowAndTheFieldsValues)
+{
+    bass_double::reset({.stream = 0x77});
+    click(Form1->Button1);
+    const std::vector<bass_double::Call> opened(bass_double::calls().begin() + 3,
+                                                bass_double::calls().end());
+    const std::vector<bass_double::Call> expected{
+        {"BASS_Init", {uintptr_t(-1), 44100, 0, uintptr_t(Form1->winId()), 0}},
+        {"BASS_StreamCreate", {44100, 2, 0, uintptr_t(&SineStreamProc), 0}},
+        {"BASS_ChannelPlay", {0x77, 0}},
+    };
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(Frequency.load(), 1000.0);
+    EXPECT_EQ(Amplitude.load(), 16383.5);
+
+    // A second start takes frequency and amplitude from the fields again, not from what the
+    // steps or the typing left in the generator.
+    click(Form1->Button5);
+    EXPECT_EQ(AmplitudePercent, 55);
+    Form1->Edit2->SetText("20");
+    Frequency = 5.0;
+    click(Form1->Button1);
+    EXPECT_EQ(AmplitudePercent, 20);
+    EXPECT_EQ(Amplitude.load(), 20 * 32767 / 100.0);
+    EXPECT_EQ(Frequency.load(), 1000.0);
+}
+
+TEST_F(Commands, ClosingLeavesTheWindowWorkingUntilTheMainLoopReadsTheRequest)
+{
+    Form1->close();
+    QTest::qWait(50);
+    EXPECT_TRUE(Form1->isVisible());
+    click(Form1->Button4);
+    EXPECT_EQ(Form1->Edit1->Text(), "1010");
+    TMsg message;
+    EXPECT_FALSE(GetMessage(message));
+    EXPECT_EQ(message.exitCode, 0);
+    EXPECT_TRUE(GetMessage(message)) << "the request is taken once";
 }
 
 TEST(Window, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)

@@ -22,33 +22,92 @@ TEST(ProgramEnd, AWrongLibraryVersionIsShownWithoutBlockingTheWindowThenEndsWith
     auto environment = kOffscreen;
     environment["LD_LIBRARY_PATH"] = WRONG_VERSION_LIBRARY_DIR;
     // A second "Ton ein" while the first box shows: the window takes it and shows a second
-    // box; dismissing the first, under the second, ends the program all the same.
+    // box; dismissing the first, under the second, ends the program all the same, and nothing
+    // of either command runs after its box: the output was never opened.
     Child child = spawnChild(FORM_RUNNER,
                              {"click:Button1", "wait:300", "boxes", "click:Button1", "wait:300",
                               "boxes", "dismiss", "wait:2000"},
                              environment);
-    const std::vector<std::string> box = {"box Falsche Version der BASS.dll geladen!|no owner|error icon"};
-    const std::vector<std::string> expected{"boxes 1", box[0], "boxes 2", box[0], box[0]};
+    const std::string box = "box Falsche Version der BASS.dll geladen!|Fehler|no owner|error icon";
+    const std::vector<std::string> expected{"boxes 1", box, "boxes 2", box, box,
+                                            "edit1", "output closed"};
     EXPECT_EQ(linesOf(child), expected);
     const int status = waitFor(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(ProgramEnd, ClosingTheWindowEndsWithCodeZeroAlsoWhileATonePlays)
+struct Ending {
+    std::vector<std::string> script;
+    std::vector<std::string> lines;
+};
+
+// The quit request, not Qt's end on its last window: the program ends only once the main
+// loop reads it, with exit code 0, and leaves the output as it was.
+TEST(ProgramEnd, ClosingTheWindowEndsWithCodeZeroOnceTheMainLoopReadsTheRequest)
 {
-    const std::vector<std::vector<std::string>> scripts{
-        {"wait:100", "click:BitBtn1", "wait:2000"},
-        {"click:Button1", "wait:500", "click:BitBtn1", "wait:2000"},
-        {"click:Button1", "wait:500", "close", "wait:2000"},
+    const std::vector<Ending> endings{
+        {{"wait:100", "click:BitBtn1", "wait:2000"}, {"edit1", "output closed"}},
+        {{"click:Button1", "wait:500", "click:BitBtn1", "wait:2000"}, {"edit1", "output open"}},
+        {{"click:Button1", "wait:500", "close", "wait:2000"}, {"edit1", "output open"}},
+        // During a sweep every later pause ends at once; the sweep's last steps show each
+        // value and close the output before the program ends.
+        {{"type:Edit4=400", "click:Button7", "wait:500", "close", "wait:5000"},
+         {"edit1 301-400", "output closed"}},
+        {{"type:Edit4=400", "click:Button7", "wait:500", "alt+c", "wait:5000"},
+         {"edit1 301-400", "output closed"}},
+        // A box open in a pause stays open after the close, until it is dismissed.
+        {{"type:Edit4=400", "click:Button7", "wait:300", "type:Edit1=abc", "click:Button4",
+          "wait:200", "close", "wait:200", "boxes", "dismiss", "wait:5000"},
+         {"boxes 1", "box 'abc' is not a valid integer value.|form_runner|owned|error icon"}},
     };
-    for (const auto& script : scripts) {
-        Child child = spawnChild(FORM_RUNNER, script, kOffscreen);
-        EXPECT_EQ(linesOf(child), std::vector<std::string>{}) << script[1];
+    for (const Ending& ending : endings) {
+        const std::string name = ending.script[0] + " " + ending.script[1] + " ...";
+        Child child = spawnChild(FORM_RUNNER, ending.script, kOffscreen);
+        std::vector<std::string> lines = linesOf(child);
         const int status = waitFor(child);
-        ASSERT_TRUE(WIFEXITED(status)) << script[1];
-        EXPECT_EQ(WEXITSTATUS(status), 0) << script[1];
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name;
+        if (ending.lines.size() == 2 && ending.lines[0].starts_with("boxes")) {
+            // The sweep's display around the box: the values up to it, the typed text, then
+            // the rest of the values.
+            ASSERT_EQ(lines.size(), 4u) << name;
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), ending.lines);
+            EXPECT_TRUE(lines[2].starts_with("edit1 301-") && lines[2].find(" abc ") != std::string::npos &&
+                        lines[2].ends_with("-400"))
+                << lines[2];
+            EXPECT_EQ(lines[3], "output closed");
+        } else {
+            EXPECT_EQ(lines, ending.lines) << name;
+        }
     }
+}
+
+TEST(ProgramStart, QtSeesNoneOfTheCommandLine)
+{
+    // Qt would take "-platform" and fail to find that platform, and mirror the window for
+    // "-reverse".
+    Child child = spawnChild(FORM_RUNNER, {"arguments", "-platform", "none-such", "-reverse"},
+                             kOffscreen);
+    const std::vector<std::string> expected{"arguments 1 left-to-right", "unknown step -platform",
+                                            "unknown step none-such", "unknown step -reverse",
+                                            "script ended", "edit1", "output closed"};
+    EXPECT_EQ(linesOf(child), expected);
+    const int status = waitFor(child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 99);
+}
+
+TEST(ProgramStart, ALibraryThatLacksAFunctionStopsTheProgramAtLoad)
+{
+    auto environment = kOffscreen;
+    environment["LD_LIBRARY_PATH"] = INCOMPLETE_LIBRARY_DIR;
+    // Bound lazily, the program would start and run until the first "Ton ein".
+    Child child = spawnChild(PROGRAM, {}, environment);
+    EXPECT_EQ(linesOf(child), std::vector<std::string>{});
+    const int status = waitFor(child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 127) << "the dynamic loader's code for a missing symbol";
 }
 
 } // namespace

@@ -19,7 +19,7 @@ BoxAnswerer::BoxAnswerer()
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         for (QMessageBox* box : visibleMessageBoxes()) {
             seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
-                            box->icon(), box->parentWidget(), box->isModal()});
+                            box->icon(), box->parentWidget(), box->isModal(), box->textFormat()});
             box->button(QMessageBox::Ok)->click();
         }
     });

@@ -13,6 +13,7 @@ struct SeenBox {
     QMessageBox::Icon icon;
     QWidget* owner;
     bool modal;
+    Qt::TextFormat format;
 };
 
 // The message boxes showing now, in no particular order.
