@@ -57,6 +57,8 @@ protected:
     std::vector<int16_t> record(BASS_StreamProc* proc, std::chrono::milliseconds length,
                                 const std::function<void()>& during = [] {})
     {
+        // A second take opens the device again; for the first, SetUp has opened it.
+        BASS_Init(-1, SampleRate, 0, nullptr, nullptr);
         const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, proc, nullptr);
         EXPECT_NE(stream, 0u) << BASS_ErrorGetCode();
         MonitorRecorder recorder;
@@ -87,13 +89,6 @@ protected:
     Tap tap_;
 };
 
-void expectFaithful(const Alignment& alignment, size_t atLeast)
-{
-    EXPECT_TRUE(alignment.equal) << alignment.problem;
-    EXPECT_GE(alignment.matched, atLeast);
-    EXPECT_LE(alignment.gaps, 1u) << "the server dropped out more than once";
-}
-
 struct Tone {
     double frequency;
     int32_t percent;
@@ -108,14 +103,18 @@ class RecordedTone : public Playback, public testing::WithParamInterface<Tone> {
 
 TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
 {
-    Frequency = GetParam().frequency;
     AmplitudePercent = GetParam().percent;
     ApplyAmplitudeRule();
-    const double amplitude = Amplitude;
-    const auto recorded = record(SineStreamProc, 2000ms);
-
-    const auto expected = offlineTone(GetParam().frequency, amplitude, 44100 * 2 * 4);
-    expectFaithful(alignRecording(recorded, expected), 44100 * 2 * 3 / 2);
+    const SineTone tone{GetParam().frequency, Amplitude};
+    const auto expected = offlineTone(tone, 44100 * 2 * 4);
+    const Take take = withOneRetryForServerDisturbance([&] {
+        Frequency = tone.frequency;
+        Amplitude = tone.amplitude;
+        Take t{record(SineStreamProc, 2000ms), {}};
+        t.alignments.push_back(alignRecording(t.recorded, expected));
+        return t;
+    });
+    expectFaithful(take.alignments.front(), 44100 * 2 * 3 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Playback, RecordedTone,
@@ -123,25 +122,32 @@ INSTANTIATE_TEST_SUITE_P(Playback, RecordedTone,
 
 TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
 {
-    Frequency = 1000.0;
-    Amplitude = 16383.5;
-    const auto recorded = record(tappedSineStreamProc, 2000ms, [] { Frequency = 1500.0; });
-    const std::vector<int16_t> written(tap_.written.begin(), tap_.written.begin() + tap_.used);
+    std::vector<int16_t> written;
+    const Take take = withOneRetryForServerDisturbance([&] {
+        tap_.used = 0;
+        Frequency = 1000.0;
+        Amplitude = 16383.5;
+        Take t{record(tappedSineStreamProc, 2000ms, [] { Frequency = 1500.0; }), {}};
+        written.assign(tap_.written.begin(), tap_.written.begin() + tap_.used);
+        // What reached the sink against what the callback wrote: a difference lies beyond us.
+        t.alignments.push_back(alignRecording(t.recorded, written));
+        return t;
+    });
     ASSERT_GT(written.size(), 44100u * 2);
 
     // Where the new frequency first shows, then the slot at which it took over: from there the
     // output is the 1500 Hz sine continuing the 1000 Hz phase.
-    const auto unchanged = offlineTone(1000.0, 16383.5, written.size());
+    const auto unchanged = offlineTone({1000.0, 16383.5}, written.size());
     const size_t differs =
         std::mismatch(written.begin(), written.end(), unchanged.begin()).first - written.begin();
     ASSERT_LT(differs, written.size()) << "the change never reached the samples";
     bool continuous = false;
     for (size_t change = differs > 4 ? differs - 4 : 1; change <= differs && !continuous; ++change)
-        continuous = offlineTone(1000.0, 16383.5, written.size(), change, 1500.0) == written;
+        continuous = offlineTone({1000.0, 16383.5}, written.size(), change, {1500.0, 16383.5}) == written;
     EXPECT_TRUE(continuous) << "the samples from slot " << differs << " on are no 1500 Hz sine "
                             << "going on from the phase the 1000 Hz tone had reached";
 
-    expectFaithful(alignRecording(recorded, written), 44100 * 2 * 3 / 2);
+    expectFaithful(take.alignments.front(), 44100 * 2 * 3 / 2);
 }
 
 TEST_F(Playback, NoCallbackRunsOnceFreeHasReturned)

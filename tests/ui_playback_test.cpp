@@ -1,8 +1,9 @@
-// "Ton ein" and "Ton aus" on the real window with the real audio library, recorded from the
-// private sound server's null sink.
+// The real window with the real audio library, recorded from the private sound server's null
+// sink: "Ton ein", "Ton aus", the step buttons on a playing tone, and a sweep in real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QTest>
 
@@ -20,116 +21,262 @@ bool silent(const std::vector<int16_t>& recording)
     return std::all_of(recording.begin(), recording.end(), [](int16_t s) { return s == 0; });
 }
 
+size_t firstSoundOf(const std::vector<int16_t>& recording)
+{
+    return std::find_if(recording.begin(), recording.end(), [](int16_t s) { return s != 0; }) -
+           recording.begin();
+}
+
 void click(TButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
 constexpr size_t kSecond = 2 * 44100;
+constexpr SineTone kDefaultTone{1000.0, 16383.5};
 
 class ToneSwitching : public testing::Test {
 protected:
     void SetUp() override
     {
-        Form1->Edit1->SetText("1000");
-        Form1->Edit2->SetText("50");
-        ASSERT_EQ(recorder_.error(), "");
+        TForm1& f = *Form1;
+        f.Edit1->SetText("1000");
+        f.Edit2->SetText("50");
+        f.Edit3->SetText("300");
+        f.Edit4->SetText("3000");
+        for (TButton* button : {f.Button3, f.Button4, f.Button5, f.Button6})
+            button->SetEnabled(true);
     }
     void TearDown() override { click(Form1->Button2); }
 
-    // Stops the tone, lets the server drain into the monitor, and ends the recording.
-    std::vector<int16_t> stopAndRecord()
+    // Records the sink while `actions` run, then stops the tone and lets the server drain into
+    // the monitor.
+    static std::vector<int16_t> record(const std::function<void()>& actions)
     {
+        MonitorRecorder recorder;
+        EXPECT_EQ(recorder.error(), "");
+        actions();
         click(Form1->Button2);
         QTest::qWait(300);
-        return recorder_.stop();
+        return recorder.stop();
     }
 
-    MonitorRecorder recorder_;
+    // Records `actions` and compares the recording with `expected`, once more if the server
+    // disturbed it.
+    static Take recordAndCompare(const std::function<void()>& actions,
+                                 const std::vector<int16_t>& expected)
+    {
+        return withOneRetryForServerDisturbance([&] {
+            Take take{record(actions), {}};
+            take.alignments.push_back(alignRecording(take.recorded, expected));
+            return take;
+        });
+    }
 };
 
 TEST_F(ToneSwitching, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
 {
-    click(Form1->Button1);
-    EXPECT_EQ(Form1->Label5->Caption(), "");
-    QTest::qWait(2000);
-    const auto recorded = stopAndRecord();
-
-    const Alignment alignment = alignRecording(recorded, offlineTone(1000.0, 16383.5, 4 * kSecond));
-    EXPECT_TRUE(alignment.equal) << alignment.problem;
-    EXPECT_GE(alignment.matched, kSecond * 3 / 2);
-    EXPECT_LE(alignment.gaps, 1u);
-    EXPECT_EQ(*std::max_element(recorded.begin(), recorded.end()), 16383);
-    EXPECT_EQ(*std::min_element(recorded.begin(), recorded.end()), -16383);
+    const Take take = recordAndCompare(
+        [] {
+            click(Form1->Button1);
+            EXPECT_EQ(Form1->Label5->Caption(), "");
+            QTest::qWait(2000);
+        },
+        offlineTone(kDefaultTone, 4 * kSecond));
+    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
+    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), 16383);
+    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -16383);
 }
 
 TEST_F(ToneSwitching, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
 {
-    for (const char* frequency : {"0", "22001", "-5"}) {
-        Form1->Edit1->SetText(frequency);
-        click(Form1->Button1);
-        EXPECT_EQ(Form1->Label5->Caption(), "Wiedergabe kann nicht gestartet werden.") << frequency;
-        EXPECT_GT(Form1->Label5->width(), 3) << "the status line grows with its text";
-        QTest::qWait(300);
-    }
-    Form1->Edit1->SetText("22000");
-    click(Form1->Button1);
-    EXPECT_EQ(Form1->Label5->Caption(), "");
-    QTest::qWait(500);
-    const auto recorded = stopAndRecord();
-
+    const Take take = recordAndCompare(
+        [] {
+            for (const char* frequency : {"0", "22001", "-5"}) {
+                Form1->Edit1->SetText(frequency);
+                click(Form1->Button1);
+                EXPECT_EQ(Form1->Label5->Caption(), "Wiedergabe kann nicht gestartet werden.")
+                    << frequency;
+                EXPECT_GT(Form1->Label5->width(), 3) << "the status line grows with its text";
+                QTest::qWait(300);
+            }
+            Form1->Edit1->SetText("22000");
+            click(Form1->Button1);
+            EXPECT_EQ(Form1->Label5->Caption(), "");
+            QTest::qWait(500);
+        },
+        offlineTone({22000.0, 16383.5}, 2 * kSecond));
     // Silence for the refused starts, then the highest tone of the range.
-    const size_t firstSound =
-        std::find_if(recorded.begin(), recorded.end(), [](int16_t s) { return s != 0; }) -
-        recorded.begin();
-    EXPECT_GE(firstSound, kSecond * 3 * 300 / 1000 / 2) << "a refused start played";
-    const Alignment alignment = alignRecording(recorded, offlineTone(22000.0, 16383.5, 2 * kSecond));
-    EXPECT_TRUE(alignment.equal) << alignment.problem;
-    EXPECT_GE(alignment.matched, kSecond / 4);
+    EXPECT_GE(firstSoundOf(take.recorded), kSecond * 3 * 300 / 1000 / 2) << "a refused start played";
+    expectFaithful(take.alignments.front(), kSecond / 4);
 }
 
 TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSilent)
 {
     Form1->Edit1->SetText("1234");
     Form1->Edit2->SetText("abc");
-    {
-        BoxAnswerer answerer;
-        click(Form1->Button1);
-        ASSERT_EQ(answerer.seen.size(), 1u);
-        const SeenBox& box = answerer.seen.front();
-        EXPECT_EQ(box.text, "'abc' is not a valid integer value.");
-        EXPECT_EQ(box.title, "ui_playback_test");
-        EXPECT_EQ(box.icon, QMessageBox::Critical);
-        EXPECT_TRUE(box.modal);
-    }
-    EXPECT_EQ(Frequency.load(), 1234.0);
-    // The device is open: a second init is refused.
-    EXPECT_FALSE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr));
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
-    QTest::qWait(500);
-    EXPECT_TRUE(silent(stopAndRecord()));
+    const auto recorded = record([] {
+        {
+            BoxAnswerer answerer;
+            click(Form1->Button1);
+            ASSERT_EQ(answerer.seen.size(), 1u);
+            const SeenBox& box = answerer.seen.front();
+            EXPECT_EQ(box.text, "'abc' is not a valid integer value.");
+            EXPECT_EQ(box.title, "ui_playback_test");
+            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_TRUE(box.modal);
+        }
+        EXPECT_EQ(Frequency.load(), 1234.0);
+        // The device is open: a second init is refused.
+        EXPECT_FALSE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+        QTest::qWait(500);
+    });
+    EXPECT_TRUE(silent(recorded));
 }
 
 TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
 {
-    click(Form1->Button1);
-    QTest::qWait(1000);
-    // 1999 Hz returns to phase 0 only after 88200 slots: a restart at any other phase would
-    // match its sine far from the start.
-    Form1->Edit1->SetText("1999");
-    click(Form1->Button1);
-    QTest::qWait(1000);
-    const auto recorded = stopAndRecord();
-
-    const Alignment first = alignRecording(recorded, offlineTone(1000.0, 16383.5, 3 * kSecond));
+    const Take take = withOneRetryForServerDisturbance([] {
+        Take t{record([] {
+                   click(Form1->Button1);
+                   QTest::qWait(1000);
+                   // 1999 Hz returns to phase 0 only after 88200 slots: a restart at any other
+                   // phase would match its sine far from the start.
+                   Form1->Edit1->SetText("1999");
+                   click(Form1->Button1);
+                   QTest::qWait(1000);
+               }),
+               {}};
+        t.alignments.push_back(alignRecording(t.recorded, offlineTone(kDefaultTone, 3 * kSecond)));
+        const std::vector<int16_t> rest(t.recorded.begin() + t.alignments[0].recordedStop,
+                                        t.recorded.end());
+        t.alignments.push_back(alignRecording(rest, offlineTone({1999.0, 16383.5}, 3 * kSecond)));
+        return t;
+    });
+    const Alignment& first = take.alignments[0];
+    const Alignment& second = take.alignments[1];
     ASSERT_FALSE(first.equal) << "the second start never showed";
     EXPECT_GE(first.matched, kSecond / 2);
-    const std::vector<int16_t> rest(recorded.begin() + first.recordedStop, recorded.end());
-    const Alignment second = alignRecording(rest, offlineTone(1999.0, 16383.5, 3 * kSecond));
-    EXPECT_TRUE(second.equal) << second.problem;
-    EXPECT_GE(second.matched, kSecond / 2);
+    expectFaithful(second, kSecond / 2);
     // The recording misses at most the first few slots of a new stream.
     EXPECT_LT(second.expectedStart, 64u) << "the second tone did not start at phase 0";
+}
+
+// A step button changes the playing tone at one slot: from there the recording is the new
+// tone going on from the phase that the old one reached. Finds that slot near where the
+// recording first differs from the old tone alone.
+Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after)
+{
+    const size_t count = 4 * kSecond;
+    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count));
+    Take take{recorded, {unchanged}};
+    if (unchanged.equal)
+        return take;
+    const size_t differs = unchanged.expectedStart + unchanged.matched;
+    for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
+        take.alignments.back() = alignRecording(recorded, offlineTone(before, count, change, after));
+        if (take.alignments.back().faithful)
+            break;
+    }
+    return take;
+}
+
+struct Step {
+    const char* name;
+    TButton* TForm1::*button;
+    SineTone after;
+    const char* edit1;
+    const char* edit2;
+};
+
+void PrintTo(const Step& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class StepWhilePlaying : public ToneSwitching, public testing::WithParamInterface<Step> {};
+
+TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
+{
+    const Step& step = GetParam();
+    const Take take = withOneRetryForServerDisturbance([&step] {
+        return alignAcrossAStep(record([&step] {
+                                    click(Form1->Button1);
+                                    QTest::qWait(1000);
+                                    click(Form1->*step.button);
+                                    QTest::qWait(1000);
+                                }),
+                                kDefaultTone, step.after);
+    });
+    EXPECT_FALSE(alignRecording(take.recorded, offlineTone(kDefaultTone, 4 * kSecond)).faithful)
+        << "the step never reached the sink";
+    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
+    EXPECT_EQ(Form1->Edit1->Text(), step.edit1);
+    EXPECT_EQ(Form1->Edit2->Text(), step.edit2);
+    const int16_t peak = static_cast<int16_t>(std::max(step.after.amplitude, kDefaultTone.amplitude));
+    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), peak);
+    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, StepWhilePlaying,
+    testing::Values(Step{"PlusTen", &TForm1::Button4, {1010.0, 16383.5}, "1010", "50"},
+                    // 55 % of 32767: the peaks rise from 16383 to 18021.
+                    Step{"PlusFive", &TForm1::Button5, {1000.0, 55 * 32767 / 100.0}, "1000", "55"}),
+    [](const auto& info) { return info.param.name; });
+
+// The left channel's frequency at each of its periods, from its rising zero crossings:
+// (second, Hz) pairs.
+std::vector<std::pair<double, double>> periodsOf(const std::vector<int16_t>& recorded)
+{
+    std::vector<std::pair<double, double>> periods;
+    double lastCrossing = -1;
+    for (size_t frame = 1; 2 * frame < recorded.size(); ++frame) {
+        const double before = recorded[2 * frame - 2];
+        const double now = recorded[2 * frame];
+        if (before < 0 && now >= 0) {
+            const double crossing = static_cast<double>(frame) - now / (now - before);
+            if (lastCrossing >= 0) {
+                periods.emplace_back((crossing + lastCrossing) / 2 / SampleRate,
+                                     SampleRate / (crossing - lastCrossing));
+            }
+            lastCrossing = crossing;
+        }
+    }
+    return periods;
+}
+
+TEST_F(ToneSwitching, ASweepRisesBy40HzASecond)
+{
+    Form1->Edit4->SetText("400");
+    const auto recorded = record([] { click(Form1->Button7); });
+    EXPECT_EQ(Form1->Edit1->Text(), "400");
+
+    // A least-squares line through the periods of the sweep; a gap of the server gives one
+    // long period, outside the range.
+    double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
+    double lowest = 1e9, highest = 0;
+    for (const auto& [second, hz] : periodsOf(recorded)) {
+        if (hz < 299.5 || hz > 400.5)
+            continue;
+        n += 1;
+        st += second;
+        sf += hz;
+        stt += second * second;
+        stf += second * hz;
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+    }
+    ASSERT_GT(n, 500) << "the recording holds too little of the sweep";
+    const double slope = (n * stf - st * sf) / (n * stt - st * st);
+    EXPECT_NEAR(slope, 40.0, 2.0) << "Hz per second";
+    EXPECT_NEAR(lowest, 300.0, 1.5);
+    EXPECT_NEAR(highest, 400.0, 1.5);
+    // The sweep closed the output at its end: the recording ends in silence.
+    const size_t lastSound =
+        recorded.rend() - std::find_if(recorded.rbegin(), recorded.rend(), [](int16_t s) { return s != 0; });
+    EXPECT_LT(lastSound + kSecond / 10, recorded.size());
 }
 
 } // namespace

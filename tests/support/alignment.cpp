@@ -1,12 +1,16 @@
 #include "alignment.h"
 
 #include <algorithm>
+#include <iostream>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 constexpr size_t kProbe = 64;        // slots that must agree to accept an alignment
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 44100 * 2 * 2;
+constexpr size_t kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 
 // The first position from `from` on where the recording at `at` continues `expected`, on the
 // same channel; `expected.size()` if there is none within the window.
@@ -68,7 +72,16 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             // samples.
             const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
             const size_t resumes = find(recorded, r, expected, nearby);
-            result.problem = "slot " + std::to_string(r) + " of the recording is " +
+            const size_t by = resumes > e ? resumes - e : e - resumes;
+            if (resumes != expected.size() && by % kQuantumSlots == 0) {
+                ++result.jumps;
+                result.problem += "at slot " + std::to_string(r) + " of the recording " +
+                                  std::to_string(by / kQuantumSlots) + " quanta were " +
+                                  (resumes > e ? "lost" : "repeated") + "; ";
+                e = resumes;
+                continue;
+            }
+            result.problem += "slot " + std::to_string(r) + " of the recording is " +
                              std::to_string(recorded[r]) + ", expected slot " + std::to_string(e) +
                              " is " + std::to_string(expected[e]) +
                              (resumes == expected.size()
@@ -88,6 +101,32 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         }
     }
     result.recordedStop = end;
-    result.equal = true;
+    result.faithful = true;
+    result.equal = result.jumps == 0;
     return result;
+}
+
+bool serverDisturbed(const Alignment& alignment)
+{
+    return alignment.faithful && (alignment.jumps > 0 || alignment.gaps > 1);
+}
+
+Take withOneRetryForServerDisturbance(const std::function<Take()>& attempt)
+{
+    Take take = attempt();
+    for (const Alignment& alignment : take.alignments) {
+        if (serverDisturbed(alignment)) {
+            std::cout << "The sound server disturbed the recording (" << alignment.gaps
+                      << " gaps; " << alignment.problem << "); recording once more.\n";
+            return attempt();
+        }
+    }
+    return take;
+}
+
+void expectFaithful(const Alignment& alignment, size_t atLeast)
+{
+    EXPECT_TRUE(alignment.equal) << alignment.problem;
+    EXPECT_GE(alignment.matched, atLeast);
+    EXPECT_LE(alignment.gaps, 1u) << "the server dropped out more than once";
 }

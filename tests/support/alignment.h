@@ -2,13 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct Alignment {
     bool equal = false;    // every recorded slot of the tone equals its expected slot
+    bool faithful = false; // equal but for gaps and jumps
     size_t matched = 0;    // slots compared and found equal
     size_t gaps = 0;       // runs of zeros where the tone should have been (server underruns)
+    size_t jumps = 0;      // places where whole quanta were lost or repeated, tone otherwise equal
     std::string problem;   // what went wrong, where
     size_t expectedStart = 0; // the expected slot that the recording's first sound matched
     size_t recordedStop = 0;  // where in the recording the comparison ended
@@ -16,6 +19,25 @@ struct Alignment {
 
 // The recording misses the first few slots of a stream, so it is aligned with `expected`
 // first. An underrun of the server shows as a run of zeros after which the tone goes on where
-// it left off; such a run is counted, not taken as a difference.
+// it left off; such a run is counted, not taken as a difference. So is a jump by whole quanta
+// of the server's graph (512 frames), where it lost or repeated one.
 Alignment alignRecording(const std::vector<int16_t>& recorded,
                          const std::vector<int16_t>& expected);
+
+// At most one gap, no jump: what the server does to one recording in a few, settling. More
+// shows up under load, on these machines about once in 25 runs.
+bool serverDisturbed(const Alignment& alignment);
+
+// A recording and its comparisons.
+struct Take {
+    std::vector<int16_t> recorded;
+    std::vector<Alignment> alignments;
+};
+
+// Runs `attempt` and, if the server disturbed one of its recordings that was otherwise equal,
+// once more, saying so on standard output.
+Take withOneRetryForServerDisturbance(const std::function<Take()>& attempt);
+
+// The test's verdict on a recording: equal to what was expected, over at least `atLeast`
+// slots, with at most one gap.
+void expectFaithful(const Alignment& alignment, size_t atLeast);

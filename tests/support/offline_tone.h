@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-// `count` slots at `first` Hz and, from slot `change` on (if not 0), at `second` Hz: what one
-// stream plays when the window changes the frequency there.
-std::vector<int16_t> offlineTone(double first, double amplitude, size_t count, size_t change = 0,
-                                 double second = 0);
+struct SineTone {
+    double frequency;
+    double amplitude;
+};
+
+// `count` slots of `first` and, from slot `change` on (if not 0), of `second`: what one stream
+// plays when the window changes the tone there.
+std::vector<int16_t> offlineTone(SineTone first, size_t count, size_t change = 0,
+                                 SineTone second = {});
