@@ -1,6 +1,7 @@
 #include "alignment.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 constexpr size_t kProbe = 64;        // slots that must agree to accept an alignment
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 44100 * 2 * 2;
-constexpr size_t kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
+constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 
 // The first position from `from` on where the recording at `at` continues `expected`, on the
 // same channel; `expected.size()` if there is none within the window.
@@ -26,6 +27,29 @@ size_t find(const std::vector<int16_t>& recorded, size_t at, const std::vector<i
             return e;
     }
     return expected.size();
+}
+
+// How many whole quanta the recording at `at` has lost (> 0) or repeated (< 0) against
+// expected slot `e`; 0 if it goes on at no such place. Only these places are tried: a tone
+// repeats itself after a few periods, so the first match nearby could lie anywhere.
+long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
+                  const std::vector<int16_t>& expected, size_t e)
+{
+    constexpr long kMostQuanta = 8;
+    if (at + kProbe > recorded.size())
+        return 0;
+    const auto continuesAt = [&](long slot) {
+        return slot >= 0 && static_cast<size_t>(slot) + kProbe <= expected.size() &&
+               std::equal(recorded.begin() + at, recorded.begin() + at + kProbe,
+                          expected.begin() + slot);
+    };
+    for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
+        for (long signed_quanta : {quanta, -quanta}) {
+            if (continuesAt(static_cast<long>(e) + signed_quanta * kQuantumSlots))
+                return signed_quanta;
+        }
+    }
+    return 0;
 }
 
 bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
@@ -68,19 +92,18 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             continue;
         }
         if (!zerosFrom(recorded, r)) {
+            if (const long quanta = quantaJumped(recorded, r, expected, e); quanta != 0) {
+                ++result.jumps;
+                result.problem += "at slot " + std::to_string(r) + " of the recording " +
+                                  std::to_string(std::abs(quanta)) + " quanta were " +
+                                  (quanta > 0 ? "lost" : "repeated") + "; ";
+                e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
+                continue;
+            }
             // Where the tone picks up again tells a dropped or repeated stretch from wrong
             // samples.
             const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
             const size_t resumes = find(recorded, r, expected, nearby);
-            const size_t by = resumes > e ? resumes - e : e - resumes;
-            if (resumes != expected.size() && by % kQuantumSlots == 0) {
-                ++result.jumps;
-                result.problem += "at slot " + std::to_string(r) + " of the recording " +
-                                  std::to_string(by / kQuantumSlots) + " quanta were " +
-                                  (resumes > e ? "lost" : "repeated") + "; ";
-                e = resumes;
-                continue;
-            }
             result.problem += "slot " + std::to_string(r) + " of the recording is " +
                              std::to_string(recorded[r]) + ", expected slot " + std::to_string(e) +
                              " is " + std::to_string(expected[e]) +

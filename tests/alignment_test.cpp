@@ -1,0 +1,79 @@
+// The comparison of recordings tells what the server does to a take (runs of zeros, whole
+// quanta lost or repeated) from wrong samples, which no second take may excuse.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "alignment.h"
+#include "offline_tone.h"
+
+namespace {
+
+constexpr size_t kQuantum = 2 * 512;
+constexpr size_t kAt = 100000; // where the take is disturbed
+
+struct Disturbance {
+    const char* name;
+    std::function<void(std::vector<int16_t>&)> apply;
+    bool equal;
+    bool serverDisturbed;
+    size_t gaps;
+    size_t jumps;
+};
+
+void PrintTo(const Disturbance& d, std::ostream* os)
+{
+    *os << d.name;
+}
+
+class Comparison : public testing::TestWithParam<Disturbance> {};
+
+TEST_P(Comparison, TellsTheServersDisturbancesFromWrongSamples)
+{
+    const auto expected = offlineTone({1000.0, 16383.5}, 4 * 88200);
+    // The recording misses the stream's first slots and holds silence after it.
+    std::vector<int16_t> recorded(expected.begin() + 30, expected.begin() + 3 * 88200);
+    recorded.insert(recorded.end(), 4000, 0);
+    GetParam().apply(recorded);
+
+    const Alignment alignment = alignRecording(recorded, expected);
+    EXPECT_EQ(alignment.equal, GetParam().equal) << alignment.problem;
+    EXPECT_EQ(serverDisturbed(alignment), GetParam().serverDisturbed) << alignment.problem;
+    EXPECT_EQ(alignment.gaps, GetParam().gaps);
+    EXPECT_EQ(alignment.jumps, GetParam().jumps);
+    EXPECT_EQ(alignment.expectedStart, 30u);
+}
+
+void zeros(std::vector<int16_t>& r, size_t at, size_t count)
+{
+    r.insert(r.begin() + at, count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, Comparison,
+    testing::Values(
+        Disturbance{"Untouched", [](auto&) {}, true, false, 0, 0},
+        Disturbance{"OneGap", [](auto& r) { zeros(r, kAt, kQuantum); }, true, false, 1, 0},
+        Disturbance{"TwoGaps",
+                    [](auto& r) {
+                        zeros(r, kAt, kQuantum);
+                        zeros(r, 2 * kAt, 2 * kQuantum);
+                    },
+                    true, true, 2, 0},
+        Disturbance{"TwoQuantaLost",
+                    [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + 2 * kQuantum); },
+                    false, true, 0, 1},
+        Disturbance{"OneQuantumRepeated",
+                    [](auto& r) {
+                        const std::vector<int16_t> again(r.begin() + kAt - kQuantum, r.begin() + kAt);
+                        r.insert(r.begin() + kAt, again.begin(), again.end());
+                    },
+                    false, true, 0, 1},
+        // Neither is anything the server does: no second take.
+        Disturbance{"ASlotChanged", [](auto& r) { r[kAt] += 1; }, false, false, 0, 0},
+        Disturbance{"LessThanAQuantumLost",
+                    [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + 300); }, false,
+                    false, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
