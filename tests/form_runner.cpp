@@ -2,6 +2,7 @@
 // how the program ends. Each step runs once the one before has been taken, also while a box
 // that a step opened is still showing or a sweep is running:
 //   click:NAME     clicks Button1 to Button7 or BitBtn1
+//   run:NAME       clicks it, and takes the next step only once its command has ended
 //   type:NAME=TEXT puts TEXT into Edit1 to Edit4
 //   close          closes the window as its title bar's button does
 //   alt+c          presses Alt+C
@@ -10,9 +11,13 @@
 //   dismiss        clicks OK on the box that showed first
 //   arguments      prints "arguments N DIRECTION": the command line that Qt saw, and the
 //                  window's layout direction
+//   time           prints "time WALL CPU": monotonic and process CPU time (all threads), ns
 // When the script ends without the program having ended, it prints "script ended" and
 // quits with code 99. However the program ends, it prints what Edit1 showed, as runs such as
-// "edit1 301-400" (nothing if it never changed), and "output open" or "output closed".
+// "edit1 301-400" (nothing if it never changed), "span NS" between its first and its last
+// change, and "output open" or "output closed".
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +63,16 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-// Every text that Edit1 showed, in order.
+// Every text that Edit1 showed, in order, and when.
 std::vector<std::string> edit1Texts;
+std::vector<long long> edit1Times;
+
+long long nanoseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
 std::string asRuns(const std::vector<std::string>& texts)
 {
@@ -78,6 +91,8 @@ std::string asRuns(const std::vector<std::string>& texts)
 void reportTheEnd()
 {
     say("edit1" + asRuns(edit1Texts));
+    if (edit1Times.size() > 1)
+        say("span " + std::to_string(edit1Times.back() - edit1Times.front()));
     // Stopping only succeeds on an open device.
     say(BASS_Stop() ? "output open" : "output closed");
 }
@@ -117,6 +132,11 @@ void runStep(const std::vector<std::string>& steps, size_t at)
         next(std::stoi(step.substr(5)));
         return;
     }
+    if (step.starts_with("run:") && buttonNamed(step.substr(4)) != nullptr) {
+        QTest::mouseClick(buttonNamed(step.substr(4)), Qt::LeftButton);
+        next(0);
+        return;
+    }
     // Scheduled first: a click may open a modal box and return only once it is dismissed.
     next(0);
     const std::string argument = step.substr(step.find(':') + 1);
@@ -129,6 +149,9 @@ void runStep(const std::vector<std::string>& steps, size_t at)
         Form1->close();
     else if (step == "alt+c")
         QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier);
+    else if (step == "time")
+        say("time " + std::to_string(nanoseconds(CLOCK_MONOTONIC)) + " " +
+            std::to_string(nanoseconds(CLOCK_PROCESS_CPUTIME_ID)));
     else if (step == "arguments") {
         say("arguments " + std::to_string(QCoreApplication::arguments().size()) + " " +
             (Form1->layoutDirection() == Qt::LeftToRight ? "left-to-right" : "right-to-left"));
@@ -158,7 +181,10 @@ int main(int argc, char** argv)
     Application->Initialize(argv[0]);
     Application->CreateForm(Form1);
     QObject::connect(Form1->Edit1, &QLineEdit::textChanged,
-                     [](const QString& text) { edit1Texts.push_back(text.toStdString()); });
+                     [](const QString& text) {
+                         edit1Texts.push_back(text.toStdString());
+                         edit1Times.push_back(nanoseconds(CLOCK_MONOTONIC));
+                     });
     std::atexit(reportTheEnd);
     QTimer::singleShot(100, [&steps] { runStep(steps, 0); });
     Application->Run();

@@ -12,8 +12,11 @@ const std::map<std::string, std::string> kOffscreen{{"QT_QPA_PLATFORM", "offscre
 std::vector<std::string> linesOf(Child& child)
 {
     std::vector<std::string> lines;
-    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child))
-        lines.push_back(line);
+    // "span" is a time, for the measuring script.
+    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
+        if (!line.starts_with("span "))
+            lines.push_back(line);
+    }
     return lines;
 }
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The sweep's cost and pace, measured on the real window (tests/form_runner on Qt's offscreen
+# platform) with the real library, on a private sound server. Each round:
+#   tone   the process's CPU over 8 s of a steady "Ton ein"
+#   sweep  the process's CPU over 8 s of a 300 to 700 Hz sweep, beside it
+#   pace   the rate of a 300 to 700 Hz sweep, from the times at which the window showed 301
+#          and 700: 399 pauses of 25 ms, nominally 9.975 s
+# CPU is the process's own clock (all its threads, CLOCK_PROCESS_CPUTIME_ID), as a share of one
+# core. The server's processes and the program all run on CPU 0: on these virtual machines a
+# wake-up sent to a thread on the other vCPU at times stalls for milliseconds and makes CPU
+# figures swing tenfold. Needs the test build.
+#   bash scripts/measure-sweep.sh [ROUNDS]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rounds=${1:-5}
+runner=$root/build/test/tests/form_runner
+[[ -x $runner ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+
+server=$(mktemp -d /tmp/nfgen-sound.XXXXXX)
+player=
+cleanup() {
+    [[ -n $player ]] && kill "$player" 2>/dev/null
+    bash "$root/scripts/sound-server.sh" stop "$server"
+    rm -rf "$server"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+bash "$root/scripts/sound-server.sh" start "$server"
+source "$server/env"
+for pid in $(cat "$server/pids"); do
+    case $(cat "/proc/$pid/comm") in
+        pipewire | wireplumber | pipewire-pulse) taskset -a -p -c 0 "$pid" >/dev/null ;;
+    esac
+done
+echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
+
+# Runs form_runner with the steps given, pinned; its output is left in $server/out.
+run() {
+    QT_QPA_PLATFORM=offscreen taskset -c 0 "$runner" "$@" >"$server/out" 2>/dev/null &
+    player=$!
+    wait "$player" || true
+    player=
+}
+
+# Its "time" lines as "WALL CPU" pairs in ns.
+times() {
+    run "$@"
+    awk '$1 == "time" { print $2, $3 }' "$server/out"
+}
+
+# The CPU share between the first two "time" lines, in % of one core.
+share() {
+    awk 'NR == 1 { w = $1; c = $2 } NR == 2 { printf "%.2f", 100 * ($2 - c) / ($1 - w) }'
+}
+
+# The sweep's rate in Hz/s, from the span of its display.
+rate() {
+    run "$@"
+    awk '$1 == "span" { printf "%.3f", 399 / ($2 / 1e9) }' "$server/out"
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf "%-6s %9s %9s %9s\n" round "tone %" "sweep %" "Hz/s"
+tones=() sweeps=() rates=()
+for round in $(seq "$rounds"); do
+    tone=$(times click:Button1 wait:1000 time wait:8000 time | share)
+    sweep=$(times type:Edit4=700 click:Button7 wait:1000 time wait:8000 time | share)
+    pace=$(rate type:Edit4=700 click:Button7 wait:11000)
+    printf "%-6s %9s %9s %9s\n" "$round" "$tone" "$sweep" "$pace"
+    tones+=("$tone") sweeps+=("$sweep") rates+=("$pace")
+done
+tone=$(printf '%s\n' "${tones[@]}" | median)
+sweep=$(printf '%s\n' "${sweeps[@]}" | median)
+pace=$(printf '%s\n' "${rates[@]}" | median)
+printf "%-6s %9s %9s %9s\n" median "$tone" "$sweep" "$pace"
+awk -v t="$tone" -v s="$sweep" -v r="$pace" 'BEGIN {
+    printf "sweep above the steady tone: %+.2f percentage points of one core\n", s - t
+    printf "sweep rate: %.3f Hz/s against 40 (%+.2f %%)\n", r, 100 * (r / 40 - 1)
+}'
