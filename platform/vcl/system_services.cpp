@@ -1,14 +1,14 @@
 #include "system_services.h"
 
+#include <sys/timerfd.h>
 #include <time.h>
-
-#include <chrono>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QTimer>
+#include <QSocketNotifier>
 
 namespace {
 
@@ -16,13 +16,48 @@ bool quitPending = false;
 int quitCode = 0;
 uint32_t (*tickSource)() = nullptr;
 
-uint32_t monotonicMilliseconds()
+// The tick counter's own clock, in whole milliseconds.
+uint64_t monotonicMilliseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    return static_cast<uint32_t>(ms);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
+
+// Wakes the waiting loop at the very moment the tick counter reaches a value. Qt's timers on
+// the GLib event loop round every wait up to a whole millisecond and start it from the moment
+// they are set, not from a tick: each 25 ms pause of a sweep would last about 25.5 ms.
+class TickAlarm {
+public:
+    TickAlarm()
+        : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+          notifier_(fd_, QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
+            uint64_t expirations = 0;
+            // Only empties the descriptor; the wake-up was the point.
+            [[maybe_unused]] const ssize_t got = read(fd_, &expirations, sizeof expirations);
+        });
+    }
+
+    void ringAt(uint64_t tick)
+    {
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(tick / 1000);
+        at.it_value.tv_nsec = static_cast<long>(tick % 1000) * 1000000;
+        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
+    }
+
+    void cancel()
+    {
+        const itimerspec never{};
+        timerfd_settime(fd_, 0, &never, nullptr);
+    }
+
+private:
+    int fd_;
+    QSocketNotifier notifier_;
+};
 
 } // namespace
 
@@ -62,14 +97,15 @@ void DispatchMessage(const TMsg& message, uint32_t waitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    // Its timeout only ends the wait. Qt's default coarse timers may fire 5 % late.
-    QTimer deadline;
-    if (waitMs != WaitForever) {
-        deadline.setTimerType(Qt::PreciseTimer);
-        deadline.setSingleShot(true);
-        deadline.start(std::chrono::milliseconds(waitMs));
+    if (waitMs == WaitForever) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return;
     }
+    // One for the program's life: its descriptor is watched by the event loop.
+    static TickAlarm* const alarm = new TickAlarm;
+    alarm->ringAt(monotonicMilliseconds() + waitMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    alarm->cancel();
 }
 
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
@@ -98,7 +134,7 @@ void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& 
 
 uint32_t GetTickCount()
 {
-    return tickSource != nullptr ? tickSource() : monotonicMilliseconds();
+    return tickSource != nullptr ? tickSource() : static_cast<uint32_t>(monotonicMilliseconds());
 }
 
 void SetTickCountSource(uint32_t (*source)())
