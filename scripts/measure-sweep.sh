@@ -3,6 +3,7 @@
 # platform) with the real library, on a private sound server. Each round:
 #   tone   the process's CPU over 8 s of a steady "Ton ein"
 #   sweep  the process's CPU over 8 s of a 300 to 700 Hz sweep, beside it
+#   hidden the same with the window hidden: the pauses without the field's 40 repaints a second
 #   pace   the rate of a 300 to 700 Hz sweep, from the times at which the window showed 301
 #          and 700: 399 pauses of 25 ms, nominally 9.975 s
 # CPU is the process's own clock (all its threads, CLOCK_PROCESS_CPUTIME_ID), as a share of one
@@ -63,20 +64,23 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-printf "%-6s %9s %9s %9s\n" round "tone %" "sweep %" "Hz/s"
-tones=() sweeps=() rates=()
+printf "%-6s %9s %9s %9s %9s\n" round "tone %" "sweep %" "hidden %" "Hz/s"
+tones=() sweeps=() hiddens=() rates=()
 for round in $(seq "$rounds"); do
     tone=$(times click:Button1 wait:1000 time wait:8000 time | share)
     sweep=$(times type:Edit4=700 click:Button7 wait:1000 time wait:8000 time | share)
+    hidden=$(times hide type:Edit4=700 click:Button7 wait:1000 time wait:8000 time | share)
     pace=$(rate type:Edit4=700 click:Button7 wait:11000)
-    printf "%-6s %9s %9s %9s\n" "$round" "$tone" "$sweep" "$pace"
-    tones+=("$tone") sweeps+=("$sweep") rates+=("$pace")
+    printf "%-6s %9s %9s %9s %9s\n" "$round" "$tone" "$sweep" "$hidden" "$pace"
+    tones+=("$tone") sweeps+=("$sweep") hiddens+=("$hidden") rates+=("$pace")
 done
 tone=$(printf '%s\n' "${tones[@]}" | median)
 sweep=$(printf '%s\n' "${sweeps[@]}" | median)
+hidden=$(printf '%s\n' "${hiddens[@]}" | median)
 pace=$(printf '%s\n' "${rates[@]}" | median)
-printf "%-6s %9s %9s %9s\n" median "$tone" "$sweep" "$pace"
-awk -v t="$tone" -v s="$sweep" -v r="$pace" 'BEGIN {
-    printf "sweep above the steady tone: %+.2f percentage points of one core\n", s - t
+printf "%-6s %9s %9s %9s %9s\n" median "$tone" "$sweep" "$hidden" "$pace"
+awk -v t="$tone" -v s="$sweep" -v h="$hidden" -v r="$pace" 'BEGIN {
+    printf "sweep above the steady tone: %+.2f percentage points of one core", s - t
+    printf " (%+.2f with the window hidden)\n", h - t
     printf "sweep rate: %.3f Hz/s against 40 (%+.2f %%)\n", r, 100 * (r / 40 - 1)
 }'

@@ -12,7 +12,7 @@ TEST_PACKAGES=(
 )
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
-    sox libsox-fmt-pulse
+    sox libsox-fmt-pulse tmux
 )
 SCREENSHOT_PACKAGES=(
     "${RUN_PACKAGES[@]}"

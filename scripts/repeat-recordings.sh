@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the recording suites again and again on one private sound server, to tell a fault of
-# ours from the server dropping or repeating a quantum. Each failed run keeps its output and
-# what the server logged meanwhile (PipeWire at log level 3, which reports xruns). Needs the
-# test build.
+# ours from the server dropping or repeating a quantum. pw-top runs meanwhile (in tmux: it
+# only draws on a terminal), sampled every half second; for every run that failed or had to
+# record once more, the output, those samples and the xruns that pw-top counted per node
+# (its ERR column) are kept. Needs the test build.
 #   bash scripts/repeat-recordings.sh [RUNS] [load]   load: one busy loop on the second CPU
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,40 +12,60 @@ load=${2:-}
 tests=$root/build/test/tests
 [[ -x $tests/playback_test && -x $tests/ui_playback_test ]] ||
     { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
 
 out=$(mktemp -d /tmp/nfgen-repeat.XXXXXX)
 server=$out/server
+tmux=(tmux -L "nfgen-repeat-$$")
 pids=()
 cleanup() {
     kill "${pids[@]}" 2>/dev/null || true
+    "${tmux[@]}" kill-server 2>/dev/null || true
     bash "$root/scripts/sound-server.sh" stop "$server"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-PIPEWIRE_DEBUG=3 bash "$root/scripts/sound-server.sh" start "$server"
+bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
+"${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
 if [[ $load == load ]]; then
     taskset -c 1 sh -c 'while :; do :; done' &
     pids+=($!)
 fi
 
-failed=0
+# The xruns per node over the samples: "ERR FIRST->LAST NAME" for each that rose.
+xruns() {
+    awk '/^S +ID/ { name = index($0, "NAME"); next }
+         /^[A-Z] +[0-9]+ / { id = $2; err = $9
+             if (!(id in first)) { first[id] = err; label[id] = substr($0, name) }
+             last[id] = err }
+         END { for (id in first) if (last[id] != first[id])
+                   printf "ERR %s->%s %s\n", first[id], last[id], label[id] }' "$1"
+}
+
+failed=0 retried=0
 for run in $(seq "$runs"); do
     for suite in playback_test ui_playback_test; do
-        declare -A before=()
-        for log in "$server"/*.log; do before[$log]=$(stat -c %s "$log"); done
-        if ! QT_QPA_PLATFORM=offscreen timeout 120 "$tests/$suite" >"$out/last.txt" 2>&1; then
-            failed=$((failed + 1))
-            keep=$out/fail-$run-$suite
+        : >"$out/pwtop.txt"
+        (while :; do "${tmux[@]}" capture-pane -p -t pwtop >>"$out/pwtop.txt"; sleep 0.5; done) &
+        sampler=$!
+        status=0
+        QT_QPA_PLATFORM=offscreen timeout 120 "$tests/$suite" >"$out/last.txt" 2>&1 || status=$?
+        kill "$sampler"
+        wait "$sampler" 2>/dev/null || true
+        verdict=
+        grep -q "disturbed the recording" "$out/last.txt" && { verdict=retried; retried=$((retried + 1)); }
+        [[ $status -ne 0 ]] && { verdict=FAILED; failed=$((failed + 1)); }
+        if [[ -n $verdict ]]; then
+            keep=$out/$verdict-$run-$suite
             mkdir -p "$keep"
             cp "$out/last.txt" "$keep/output.txt"
-            for log in "$server"/*.log; do
-                tail -c +"$((before[$log] + 1))" "$log" >"$keep/$(basename "$log")"
-            done
-            echo "run $run $suite FAILED: $(grep -m3 -E 'slot|Failure|gap' "$keep/output.txt" | tr '\n' ' ')"
-            grep -h -i xrun "$keep"/*.log | head -5 || true
+            cp "$out/pwtop.txt" "$keep/pwtop.txt"
+            echo "run $run $suite $verdict:"
+            grep -h -E "disturbed|Failure|slot " "$keep/output.txt" | head -5 | sed 's/^/    /'
+            xruns "$keep/pwtop.txt" | sed 's/^/    /'
         fi
     done
-    echo "run $run done, $failed failed so far"
+    echo "run $run done: $failed failed, $retried recorded once more so far"
 done
-echo "$failed failed runs of $((2 * runs)); kept in $out"
+echo "$failed failed and $retried retried of $((2 * runs)) suite runs; kept in $out"

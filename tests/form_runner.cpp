@@ -5,6 +5,7 @@
 //   run:NAME       clicks it, and takes the next step only once its command has ended
 //   type:NAME=TEXT puts TEXT into Edit1 to Edit4
 //   close          closes the window as its title bar's button does
+//   hide           hides the window, so that nothing of it is painted any more
 //   alt+c          presses Alt+C
 //   wait:MS        lets MS milliseconds pass
 //   boxes          prints "boxes N" and a line "box TEXT|TITLE|owner|icon" for each box showing
@@ -147,6 +148,8 @@ void runStep(const std::vector<std::string>& steps, size_t at)
         fieldNamed(field)->SetText(argument.substr(field.size() + 1));
     else if (step == "close")
         Form1->close();
+    else if (step == "hide")
+        Form1->hide();
     else if (step == "alt+c")
         QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier);
     else if (step == "time")

@@ -300,23 +300,23 @@ TEST_F(Sweep, ClosingTheWindowEndsEveryLaterPauseAtOnceAndLeavesTheRequestForThe
 
 TEST_F(Sweep, TheKeyboardWorksInAPause)
 {
-    // The click leaves the focus on "Start/Repeat"; Tab goes round to "Ton ein", "Close",
-    // then "Ton aus", which Space clicks.
+    // The focus starts on "Start/Repeat"; Tab goes round to "Ton ein", "Close", then "Ton aus";
+    // the arrow keys move on to "+5" and back; Space clicks "Ton aus".
     std::vector<QWidget*> focus;
     Form1->Button7->setFocus();
     once([] { return Frequency == 305; },
          [&focus] {
-             for (int tab = 0; tab < 3; ++tab) {
-                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Right, Qt::Key_Left}) {
+                 QTest::keyClick(QApplication::focusWidget(), key);
                  focus.push_back(QApplication::focusWidget());
              }
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
          });
     click(Form1->Button7);
-    EXPECT_EQ(focus, (std::vector<QWidget*>{Form1->Button1, Form1->BitBtn1, Form1->Button2}));
+    EXPECT_EQ(focus, (std::vector<QWidget*>{Form1->Button1, Form1->BitBtn1, Form1->Button2,
+                                            Form1->Button5, Form1->Button2}));
     EXPECT_EQ(StopFlag, 10);
     EXPECT_EQ(shown, counting(301, 305));
-    Form1->Button1->setFocus();
 }
 
 } // namespace

@@ -23,6 +23,13 @@ constexpr uint32_t kSweepPause = 25;
 
 DesktopShell shell;
 
+// Frequency holds whole numbers only, also beyond 32 bits after steps above the largest field
+// value.
+std::string frequencyText()
+{
+    return IntToStr(static_cast<int64_t>(Frequency));
+}
+
 template <typename Control>
 Control* place(QWidget* parent, int left, int top, int width, int height, int tabOrder = 0)
 {
@@ -177,7 +184,7 @@ void TForm1::Button3Click(TObject*)
         Button3->SetEnabled(false);
         Frequency = kLowestFrequency;
     }
-    Edit1->SetText(IntToStr(static_cast<int64_t>(Frequency)));
+    Edit1->SetText(frequencyText());
 }
 
 void TForm1::Button4Click(TObject*)
@@ -191,7 +198,7 @@ void TForm1::Button4Click(TObject*)
         Frequency = kFrequencyStep;
     if (Frequency >= kHighestFrequency)
         Button4->SetEnabled(false);
-    Edit1->SetText(IntToStr(static_cast<int64_t>(Frequency)));
+    Edit1->SetText(frequencyText());
 }
 
 void TForm1::Button5Click(TObject*)
@@ -227,15 +234,14 @@ void TForm1::Button7Click(TObject*)
     const int32_t start = StrToInt(Edit3->Text());
     const int32_t stop = StrToInt(Edit4->Text());
     Frequency = start;
-    if (stop > start) {
-        for (int32_t steps = stop - start; steps > 0; --steps) {
-            Frequency = Frequency + 1;
-            Delay(kSweepPause);
-            Edit1->SetText(IntToStr(static_cast<int64_t>(Frequency)));
-            // "Ton aus" has closed the output already.
-            if (StopFlag == kStopRequested)
-                return;
-        }
+    // No step when the stop lies at or below the start.
+    for (int32_t steps = stop - start; steps > 0; --steps) {
+        Frequency = Frequency + 1;
+        Delay(kSweepPause);
+        Edit1->SetText(frequencyText());
+        // "Ton aus" has closed the output already.
+        if (StopFlag == kStopRequested)
+            return;
     }
     StopSequence();
 }

@@ -32,11 +32,11 @@ inline constexpr uint32_t WaitForever = 0xFFFFFFFF;
 
 enum class BoxIcon { None, Error };
 
-// A modal box with one OK button that returns once dismissed; its text is shown as it is, never
-// as markup. With an owner, the owner is
-// blocked while it shows; without one, every window stays usable. An empty caption gives the
-// desktop's default title. `onDismissed` runs the moment the user dismisses the box: boxes
-// without owner nest, so one opened earlier returns only once the later ones have.
+// A modal box with one OK button that returns once dismissed; its text shows as it is, never as
+// markup. With an owner, the owner is blocked while it shows; without one, every window stays
+// usable. An empty caption gives the desktop's default title. `onDismissed` runs the moment the
+// user dismisses the box: boxes without owner nest, so one opened earlier returns only once the
+// later ones have.
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                     BoxIcon icon, const std::function<void()>& onDismissed = {});
 // The title of boxes that bring none of their own.
