@@ -2,7 +2,10 @@
 # CPU of a playing tone, as a share of one core: our library (tests/tone_player, the callback
 # and the SDL2 stream without a window; nfgen-pa through SDL's PulseAudio driver instead of its
 # PipeWire driver) beside SoX's `play ... sine 1000`, each alone on the same private sound
-# server, with the server's own processes read as well. Needs the test build.
+# server, with the server's own processes read as well. The server's processes and every
+# player run on CPU 0: on these virtual machines a wake-up sent to a thread on the other vCPU
+# at times stalls for milliseconds and makes CPU figures swing tenfold. Run time comes from
+# /proc/PID/schedstat (all threads of the process). Needs the test build.
 #   bash scripts/measure-cpu.sh [ROUNDS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,28 +16,51 @@ player=$root/build/test/tests/tone_player
 bash "$root/scripts/install-deps.sh" measure
 
 server=$(mktemp -d /tmp/nfgen-sound.XXXXXX)
-trap 'bash "$root/scripts/sound-server.sh" stop "$server"; rm -rf "$server"' EXIT
+playing=
+cleanup() {
+    [[ -n $playing ]] && kill "$playing" 2>/dev/null
+    bash "$root/scripts/sound-server.sh" stop "$server"
+    rm -rf "$server"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
-# The server's pids are the ones this run started.
-pipewire=$(sed -n 2p "$server/pids")
-pulse=$(sed -n 4p "$server/pids")
+# The server's pids by their names.
+pipewire= pulse=
+for pid in $(cat "$server/pids"); do
+    case $(cat "/proc/$pid/comm") in
+        pipewire) pipewire=$pid ;;
+        pipewire-pulse) pulse=$pid ;;
+        *) continue ;;
+    esac
+done
+for pid in $(cat "$server/pids"); do
+    case $(cat "/proc/$pid/comm") in
+        pipewire | wireplumber | pipewire-pulse) taskset -a -p -c 0 "$pid" >/dev/null ;;
+    esac
+done
+echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
+
+# Nanoseconds on CPU of every thread that the process has now.
+runtime() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'
+}
 
 measure() {
     local name=$1; shift
-    "$@" >/dev/null 2>&1 &
-    local pid=$!
+    taskset -c 0 "$@" >/dev/null 2>&1 &
+    playing=$!
     sleep 2
     local p0 s0 q0 p1 s1 q1
-    p0=$(ticks "$pid"); s0=$(ticks "$pipewire"); q0=$(ticks "$pulse")
+    p0=$(runtime "$playing"); s0=$(runtime "$pipewire"); q0=$(runtime "$pulse")
     sleep "$seconds"
-    p1=$(ticks "$pid"); s1=$(ticks "$pipewire"); q1=$(ticks "$pulse")
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v q=$((q1 - q0)) -v t="$seconds" -v hz="$hz" \
-        'BEGIN { f = 100 / (t * hz); printf "%-8s %7.1f %9.1f %15.1f %7.1f\n", n, p * f, s * f, q * f, (p + s + q) * f }'
+    p1=$(runtime "$playing"); s1=$(runtime "$pipewire"); q1=$(runtime "$pulse")
+    kill "$playing"; wait "$playing" 2>/dev/null || true
+    playing=
+    awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v q=$((q1 - q0)) -v t="$seconds" \
+        'BEGIN { f = 100 / (t * 1e9); printf "%-8s %7.2f %9.2f %15.2f %7.2f\n", n, p * f, s * f, q * f, (p + s + q) * f }'
 }
 
 printf "%-8s %7s %9s %15s %7s   (%% of one core over %s s)\n" player process pipewire pipewire-pulse total "$seconds"

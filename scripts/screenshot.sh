@@ -13,19 +13,22 @@ bash "$root/scripts/install-deps.sh" screenshot
     cmake --build "$root/build/release" -j2
 }
 
-display=:$((90 + RANDOM % 9))
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-Xvfb "$display" -screen 0 640x480x24 -nolisten tcp &
+work=$(mktemp -d /tmp/nfgen-screenshot.XXXXXX)
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+read -r -t 10 number <"$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$number
 openbox &
 pids+=($!)
 sleep 0.5
 QT_QPA_PLATFORM=xcb "$program" &
 pids+=($!)
-xdotool search --sync --name "Vers.3.2" >/dev/null
+timeout 10 xdotool search --sync --name "Vers.3.2" >/dev/null ||
+    { echo "the window did not appear" >&2; exit 1; }
 sleep 1
 mkdir -p "$(dirname "$output")"
 import -window root -crop 420x400+170+90 +repage "$output"

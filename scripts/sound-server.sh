@@ -65,14 +65,15 @@ CONF
         sleep 0.1
     done
 
-    cat >"$dir/env" <<ENV
-export XDG_RUNTIME_DIR=$run
-export XDG_CONFIG_HOME=$conf
-export XDG_STATE_HOME=$state
-export PULSE_SERVER=$PULSE_SERVER
-export DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
-export NFGEN_TEST_SINK=$SINK
-ENV
+    # Quoted, so that a folder with blanks or quotes in its name survives sourcing.
+    {
+        printf 'export XDG_RUNTIME_DIR=%q\n' "$run"
+        printf 'export XDG_CONFIG_HOME=%q\n' "$conf"
+        printf 'export XDG_STATE_HOME=%q\n' "$state"
+        printf 'export PULSE_SERVER=%q\n' "$PULSE_SERVER"
+        printf 'export DBUS_SESSION_BUS_ADDRESS=%q\n' "$DBUS_SESSION_BUS_ADDRESS"
+        printf 'export NFGEN_TEST_SINK=%q\n' "$SINK"
+    } >"$dir/env"
 }
 
 wait_for() {

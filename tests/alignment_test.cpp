@@ -76,4 +76,30 @@ INSTANTIATE_TEST_SUITE_P(
                     false, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
+TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedOnceMore)
+{
+    Alignment disturbed;
+    disturbed.faithful = true;
+    disturbed.jumps = 1;
+    Alignment wrong;
+    Alignment equal;
+    equal.faithful = equal.equal = true;
+
+    struct Case {
+        std::vector<Alignment> takes; // what each attempt compares to
+        size_t attempts;
+        bool lastEqual;
+    };
+    for (const Case& c : {Case{{equal}, 1, true}, Case{{wrong}, 1, false},
+                          Case{{disturbed, equal}, 2, true},
+                          Case{{disturbed, disturbed}, 2, false}}) {
+        size_t attempts = 0;
+        const Take take = withOneRetryForServerDisturbance([&] {
+            return Take{{}, {c.takes[attempts++]}};
+        });
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(take.alignments.front().equal, c.lastEqual);
+    }
+}
+
 } // namespace

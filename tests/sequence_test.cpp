@@ -34,25 +34,23 @@ public:
     std::vector<std::string> boxes;
 };
 
-// What a start does with the output: close whatever is open, open, play.
-bool start(OutputWindow& window, BASS_Handle& stream)
+// Opening and starting the output, as the window's start does after the stop sequence (the
+// window's own tests check that order).
+bool openAndPlay(OutputWindow& window, BASS_Handle& stream)
 {
-    StopSequence();
     return OpenSequence(window, stream) && PlaybackStart(window, stream);
 }
 
-TEST(Sequences, AStartClosesFirstThenOpensWithTheFixedFormatAndPlays)
+TEST(Sequences, OpenAndPlayPassTheFixedFormatAndTheWindow)
 {
     bass_double::reset({.stream = 0x77});
     RecordingWindow window;
     BASS_Handle stream = 5;
 
-    ASSERT_TRUE(start(window, stream));
+    ASSERT_TRUE(openAndPlay(window, stream));
     EXPECT_EQ(stream, 0x77u);
     EXPECT_TRUE(window.boxes.empty());
     const std::vector<Call> expected{
-        {"BASS_Stop", {}},
-        {"BASS_Free", {}},
         {"BASS_Init", {uintptr_t(-1), 44100, 0, uintptr_t(&windowTag), 0}},
         {"BASS_StreamCreate", {44100, 2, 0, uintptr_t(&SineStreamProc), 0}},
         {"BASS_ChannelPlay", {0x77, 0}},
@@ -84,7 +82,7 @@ TEST_P(FailureTest, ShowsTheErrorWithTheLibraryCodeAndGoesNoFurther)
     RecordingWindow window;
     BASS_Handle stream = 5;
 
-    EXPECT_FALSE(start(window, stream));
+    EXPECT_FALSE(openAndPlay(window, stream));
     ASSERT_EQ(window.boxes, std::vector<std::string>{f.box});
     EXPECT_EQ(stream, f.streamAfter);
     Names withCode = f.calls;
@@ -100,18 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {.initError = 23},
                 "Default-Soundkarte kann nicht gestartet werden!\r\n(error code: 23)",
                 5,
-                {"BASS_Stop", "BASS_Free", "BASS_Init"}},
+                {"BASS_Init"}},
         Failure{"CreateFails",
                 {.createError = 6},
                 "User-Stream kann nicht angelegt werden!\r\n(error code: 6)",
                 0,
-                {"BASS_Stop", "BASS_Free", "BASS_Init", "BASS_StreamCreate"}},
+                {"BASS_Init", "BASS_StreamCreate"}},
         Failure{"PlayFails",
                 {.playError = 5, .stream = 9},
                 "Wiedergabe kann nicht gestartet werden.\r\n(error code: 5)",
                 9,
-                {"BASS_Stop", "BASS_Free", "BASS_Init", "BASS_StreamCreate",
-                 "BASS_ChannelPlay"}}),
+                {"BASS_Init", "BASS_StreamCreate", "BASS_ChannelPlay"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Sequences, StopSequenceStopsThenFrees)

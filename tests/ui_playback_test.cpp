@@ -37,7 +37,11 @@ constexpr SineTone kDefaultTone{1000.0, 16383.5};
 
 class ToneSwitching : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { defaults(); }
+    void TearDown() override { click(Form1->Button2); }
+
+    // The fields as the program starts, every step button enabled: also before a second take.
+    static void defaults()
     {
         TForm1& f = *Form1;
         f.Edit1->SetText("1000");
@@ -47,7 +51,6 @@ protected:
         for (TButton* button : {f.Button3, f.Button4, f.Button5, f.Button6})
             button->SetEnabled(true);
     }
-    void TearDown() override { click(Form1->Button2); }
 
     // Records the sink while `actions` run, then stops the tone and lets the server drain into
     // the monitor.
@@ -67,6 +70,7 @@ protected:
                                  const std::vector<int16_t>& expected)
     {
         return withOneRetryForServerDisturbance([&] {
+            defaults();
             Take take{record(actions), {}};
             take.alignments.push_back(alignRecording(take.recorded, expected));
             return take;
@@ -138,6 +142,7 @@ TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSile
 TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
 {
     const Take take = withOneRetryForServerDisturbance([] {
+        defaults();
         Take t{record([] {
                    click(Form1->Button1);
                    QTest::qWait(1000);
@@ -201,6 +206,7 @@ TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
 {
     const Step& step = GetParam();
     const Take take = withOneRetryForServerDisturbance([&step] {
+        defaults();
         return alignAcrossAStep(record([&step] {
                                     click(Form1->Button1);
                                     QTest::qWait(1000);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -39,9 +41,14 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
     Child child;
-    EXPECT_EQ(posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    pid_t pid = -1;
+    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    EXPECT_EQ(failure, 0) << "cannot start " << program << ": " << strerror(failure);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_ends[1]);
+    // Without a child the pid stays -1, which waitFor leaves alone.
+    if (failure == 0)
+        child.pid = pid;
     child.output = pipe_ends[0];
     return child;
 }
@@ -60,6 +67,11 @@ std::string nextLine(const Child& child)
 int waitFor(Child& child)
 {
     int status = 0;
+    // kill(-1) would signal every process of the user.
+    if (child.pid <= 0) {
+        close(child.output);
+        return status;
+    }
     for (int tries = 0; tries < 500; ++tries) {
         if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
             close(child.output);
