@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bass.h"
@@ -15,9 +16,9 @@
 namespace {
 
 Child spawn(const std::vector<std::string>& arguments,
-            const std::map<std::string, std::string>& environment = {})
+            const std::map<std::string, std::string>& environment = {}, bool withErrors = false)
 {
-    return spawnChild(TONE_PLAYER, arguments, environment);
+    return spawnChild(TONE_PLAYER, arguments, environment, withErrors);
 }
 
 TEST(Process, EndsWithItsOwnExitCodeWhileAToneStillPlays)
@@ -55,12 +56,26 @@ TEST(Process, InitFailsWithACodeWhenNoSoundServerAnswers)
                                              {"PIPEWIRE_RUNTIME_DIR", folder},
                                              {"PULSE_SERVER", "unix:" + none},
                                              {"ALSA_CONFIG_PATH", none},
-                                             {"SDL_AUDIODRIVER", ""}});
-    const std::string line = nextLine(child);
+                                             {"SDL_AUDIODRIVER", ""}},
+                        true);
+    std::vector<std::string> lines;
+    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child))
+        lines.push_back(line);
     const int status = waitFor(child);
     rmdir(folder);
-    // SDL falls back to ALSA, which has no card to open.
-    EXPECT_EQ(line, "init failed " + std::to_string(BASS_ERROR_NOTAVAIL));
+    // SDL falls back to ALSA, which has no card to open; the library says so once, with SDL's
+    // reason, on standard error (where ALSA complains as well).
+    const std::string code = std::to_string(BASS_ERROR_NOTAVAIL);
+    const std::string said = "libbass: BASS_Init failed with error code " + code + ": ";
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "init failed " + code);
+    const auto ours = std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.starts_with("libbass:"); });
+    EXPECT_EQ(ours, 1);
+    const auto reason = std::find_if(lines.begin(), lines.end(),
+                                     [&said](const std::string& l) { return l.starts_with(said); });
+    ASSERT_NE(reason, lines.end());
+    EXPECT_GT(reason->size(), said.size()) << "no reason from SDL";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }

@@ -1,5 +1,7 @@
 #include "bass.h"
 
+#include <cstdio>
+
 #include <SDL.h>
 
 namespace {
@@ -40,6 +42,14 @@ BASS_Bool fail(int code)
 {
     lastError = code;
     return 0;
+}
+
+// A failure of SDL itself: its reason goes to standard error too, once, for a user who
+// started the program from a terminal and wants to know why no sound came.
+BASS_Bool failInSDL(const char* call, int code)
+{
+    std::fprintf(stderr, "libbass: %s failed with error code %d: %s\n", call, code, SDL_GetError());
+    return fail(code);
 }
 
 // SDL prefers its PulseAudio driver, which on a PipeWire desktop goes through pipewire-pulse:
@@ -85,7 +95,7 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
     // library's users never run, so the program could no longer be ended by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!startAudioSubsystem())
-        return fail(BASS_ERROR_DRIVER);
+        return failInSDL("BASS_Init", BASS_ERROR_DRIVER);
 
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(rate);
@@ -96,8 +106,9 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
     // No allowed changes: SDL converts to exactly this format if the device differs.
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (id == 0) {
+        const BASS_Bool result = failInSDL("BASS_Init", BASS_ERROR_NOTAVAIL);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return fail(BASS_ERROR_NOTAVAIL);
+        return result;
     }
     output = Output{};
     output.device = id;

@@ -12,7 +12,7 @@
 extern char** environ;
 
 Child spawnChild(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment)
+                 const std::map<std::string, std::string>& environment, bool withErrors)
 {
     std::vector<std::string> variables;
     for (char** v = environ; *v != nullptr; ++v) {
@@ -39,6 +39,8 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    if (withErrors)
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
     Child child;
     pid_t pid = -1;

@@ -13,9 +13,11 @@ struct Child {
 };
 
 // Starts `program` with the test's environment, changed by `environment` (an empty value
-// removes the variable), its standard output to a pipe.
+// removes the variable), its standard output to a pipe, and its standard error as well if
+// `withErrors`.
 Child spawnChild(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment = {});
+                 const std::map<std::string, std::string>& environment = {},
+                 bool withErrors = false);
 
 // Its next line of output; empty once it ended without one.
 std::string nextLine(const Child& child);
