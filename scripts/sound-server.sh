@@ -12,6 +12,8 @@ readonly QUANTUM=512
 
 start() {
     local dir=$1
+    # What an earlier start here left running (a run that was killed) goes first.
+    stop "$dir"
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local run=$dir/run conf=$dir/config state=$dir/state

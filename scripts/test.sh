@@ -8,10 +8,8 @@ bash "$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
 
-server=$(mktemp -d /tmp/nfgen-sound.XXXXXX)
-trap 'bash "$root/scripts/sound-server.sh" stop "$server"; rm -rf "$server"' EXIT
-bash "$root/scripts/sound-server.sh" start "$server"
-source "$server/env"
-
+# CTest's fixture starts the private sound server for the tests that play and stops it after
+# them; should ctest itself be ended early, this stops it all the same.
+trap 'bash "$root/scripts/sound-server.sh" stop "$build/tests/sound-server"' EXIT
 # One test at a time: the recording tests share the one sink.
 ctest --test-dir "$build" --output-on-failure --timeout 300
