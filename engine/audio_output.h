@@ -12,18 +12,18 @@ public:
     virtual ~OutputWindow() = default;
     // Handed to BASS_Init.
     virtual void* WindowHandle() = 0;
-    // A modal box owned by the window with ErrorBoxText(message); returns once dismissed.
-    virtual void ShowError(const std::string& message) = 0;
+    // A modal box owned by the window, with no icon and no title of its own, showing `text`;
+    // returns once dismissed.
+    virtual void ShowErrorBox(const std::string& text) = 0;
 };
 
 // The window system's services that the version check needs.
 class ProgramShell {
 public:
     virtual ~ProgramShell() = default;
-    // A modal box with the error icon and no owner window; returns once dismissed.
-    virtual void ShowVersionError(const std::string& text) = 0;
-    // Ends the program the normal way (exit handlers run); never returns.
-    [[noreturn]] virtual void Exit(int code) = 0;
+    // A box with the error icon and no owner window; once it is dismissed the program ends the
+    // normal way (exit handlers run) with exit code 0. Never returns.
+    [[noreturn]] virtual void ShowVersionError(const std::string& text) = 0;
 };
 
 inline constexpr uint32_t RequiredLibraryVersion = 0x0203;
@@ -42,6 +42,6 @@ bool OpenSequence(OutputWindow& window, BASS_Handle& stream);
 // Starts the stream; on failure the window shows the error and the result is false.
 bool PlaybackStart(OutputWindow& window, BASS_Handle stream);
 
-// The text of an error box: the message and, on a second line, the library's error code of
-// the call that just failed.
-std::string ErrorBoxText(const std::string& message);
+// The window's box for a failed library call: the message and, on a second line, the
+// library's error code, fetched before any other call into the library.
+void ShowError(OutputWindow& window, const std::string& message);

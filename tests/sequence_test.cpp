@@ -14,23 +14,25 @@ int windowTag;
 class RecordingWindow : public OutputWindow {
 public:
     void* WindowHandle() override { return &windowTag; }
-    void ShowError(const std::string& message) override
+    void ShowErrorBox(const std::string& text) override
     {
-        boxes.push_back(ErrorBoxText(message));
+        boxes.push_back(text);
         callsBeforeBox.push_back(bass_double::callNames());
     }
     std::vector<std::string> boxes;
     std::vector<Names> callsBeforeBox;
 };
 
-struct ProgramExit {
-    int code;
-};
+// What the desktop's version box does once dismissed: nothing of the command runs after it.
+struct ProgramEnded {};
 
 class RecordingShell : public ProgramShell {
 public:
-    void ShowVersionError(const std::string& text) override { boxes.push_back(text); }
-    [[noreturn]] void Exit(int code) override { throw ProgramExit{code}; }
+    [[noreturn]] void ShowVersionError(const std::string& text) override
+    {
+        boxes.push_back(text);
+        throw ProgramEnded{};
+    }
     std::vector<std::string> boxes;
 };
 
@@ -128,18 +130,15 @@ TEST(Sequences, VersionCheckPassesEveryRevisionOfVersionTwoThree)
     }
 }
 
-TEST(Sequences, AnotherVersionShowsTheVersionBoxThenExitsWithCodeZero)
+// The exit code and the nested boxes are the process tests' part (window_process_test).
+TEST(Sequences, AnotherVersionShowsTheVersionBoxAndEndsThere)
 {
     for (uint32_t version : {0x02040000u, 0x00000203u, 0x01030000u, 0u}) {
         bass_double::reset({.version = version});
         RecordingShell shell;
-        try {
-            VersionCheck(shell);
-            ADD_FAILURE() << std::hex << version << " passed the check";
-        } catch (const ProgramExit& exit) {
-            EXPECT_EQ(exit.code, 0);
-        }
+        EXPECT_THROW(VersionCheck(shell), ProgramEnded) << std::hex << version << " passed";
         EXPECT_EQ(shell.boxes, std::vector<std::string>{"Falsche Version der BASS.dll geladen!"});
+        EXPECT_EQ(bass_double::callNames(), std::vector<std::string>{"BASS_GetVersion"});
     }
 }
 

@@ -263,10 +263,9 @@ void TForm1::Delay(uint32_t ms)
     }
 }
 
-void TForm1::ShowError(const std::string& message)
+void TForm1::ShowErrorBox(const std::string& text)
 {
-    // The code is fetched here, before any other call into the library.
-    ShowMessageBox(this, ErrorBoxText(message), "", BoxIcon::None);
+    ShowMessageBox(this, text, "", BoxIcon::None);
 }
 
 void* TForm1::WindowHandle()

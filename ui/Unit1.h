@@ -58,8 +58,7 @@ public:
     // leaves in the queue.
     void Delay(uint32_t ms);
 
-    // A modal box owned by the window: the message and the library's error code.
-    void ShowError(const std::string& message) override;
+    void ShowErrorBox(const std::string& text) override;
     void* WindowHandle() override;
 
 private:

@@ -6,6 +6,5 @@
 
 class DesktopShell : public ProgramShell {
 public:
-    void ShowVersionError(const std::string& text) override;
-    [[noreturn]] void Exit(int code) override;
+    [[noreturn]] void ShowVersionError(const std::string& text) override;
 };

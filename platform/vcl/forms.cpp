@@ -166,8 +166,20 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
+    destroyForms();
     if (Application == this)
         Application = nullptr;
+}
+
+void TApplication::destroyForms()
+{
+    // Newest first, the main form last.
+    while (!forms_.empty()) {
+        forms_.back().form.reset();
+        forms_.back().forget();
+        forms_.pop_back();
+    }
+    MainForm = nullptr;
 }
 
 void TApplication::Initialize(const char* programName)
@@ -195,8 +207,7 @@ void TApplication::Run()
         DispatchMessage(message, WaitForever);
     }
     ExitCode = message.exitCode;
-    delete MainForm;
-    MainForm = nullptr;
+    destroyForms();
 }
 
 std::string ApplicationTitleFor(const std::string& path)

@@ -2,8 +2,10 @@
 // the quit request, the application's title and its handler for errors of commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -58,17 +60,19 @@ public:
     // Creates the window system's application, before any form. The program takes no command
     // line: only its name reaches the window system.
     void Initialize(const char* programName);
-    // Creates a form; the first one created is the main form.
+    // Creates a form, owned by the application; the first one created is the main form.
+    // `form` goes back to nullptr once the application has destroyed it.
     template <typename Form>
     void CreateForm(Form*& form)
     {
         form = new Form();
         form->ApplyTabOrder();
+        forms_.push_back({std::unique_ptr<TForm>(form), [&form] { form = nullptr; }});
         if (MainForm == nullptr)
             MainForm = form;
     }
     // Shows the main form and handles messages until the quit request; then destroys the
-    // main form. The quit request's exit code is left in ExitCode.
+    // forms. The quit request's exit code is left in ExitCode.
     void Run();
 
     // The program file's name, without folder and without everything from its first "." on,
@@ -87,6 +91,13 @@ private:
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qt_;
+    // Destroyed before Qt's application, whose widgets they are.
+    struct OwnedForm {
+        std::unique_ptr<TForm> form;
+        std::function<void()> forget;
+    };
+    std::vector<OwnedForm> forms_;
+    void destroyForms();
 };
 
 extern TApplication* Application;
