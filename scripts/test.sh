@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds nfgen with its tests and benchmarks, and runs every test
-# against a private sound server, which it stops again however the tests end.
+# against a private sound server, which it stops again however the tests end; then builds and
+# runs every test once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/test
+sanitized=$root/build/sanitize
 bash "$root/scripts/install-deps.sh" test
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2
 
 # CTest's fixture starts the private sound server for the tests that play and stops it after
 # them; should ctest itself be ended early, this stops it all the same.
-trap 'bash "$root/scripts/sound-server.sh" stop "$build/tests/sound-server"' EXIT
+trap 'for b in "$build" "$sanitized"; do bash "$root/scripts/sound-server.sh" stop "$b/tests/sound-server"; done' EXIT
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j2
 # One test at a time: the recording tests share the one sink.
 ctest --test-dir "$build" --output-on-failure --timeout 300
+
+cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
+cmake --build "$sanitized" -j2
+LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$sanitized" --output-on-failure --timeout 300

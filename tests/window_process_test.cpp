@@ -59,30 +59,23 @@ TEST(ProgramEnd, ClosingTheWindowEndsWithCodeZeroOnceTheMainLoopReadsTheRequest)
          {"edit1 301-400", "output closed"}},
         {{"type:Edit4=400", "click:Button7", "wait:500", "alt+c", "wait:5000"},
          {"edit1 301-400", "output closed"}},
-        // A box open in a pause stays open after the close, until it is dismissed.
-        {{"type:Edit4=400", "click:Button7", "wait:300", "type:Edit1=abc", "click:Button4",
+        // A box open in a pause stays open after the close, until it is dismissed. (Edit2, which
+        // the sweep never writes, so that the bad text is still there for "+5".)
+        {{"type:Edit4=400", "click:Button7", "wait:300", "type:Edit2=abc", "click:Button5",
           "wait:200", "close", "wait:200", "boxes", "dismiss", "wait:5000"},
-         {"boxes 1", "box 'abc' is not a valid integer value.|form_runner|owned|error icon"}},
+         {"boxes 1", "box 'abc' is not a valid integer value.|form_runner|owned|error icon",
+          "edit1 301-400", "output closed"}},
     };
     for (const Ending& ending : endings) {
-        const std::string name = ending.script[0] + " " + ending.script[1] + " ...";
+        std::string name;
+        for (const std::string& step : ending.script)
+            name += step + " ";
         Child child = spawnChild(FORM_RUNNER, ending.script, kOffscreen);
-        std::vector<std::string> lines = linesOf(child);
+        const std::vector<std::string> lines = linesOf(child);
         const int status = waitFor(child);
         ASSERT_TRUE(WIFEXITED(status)) << name;
         EXPECT_EQ(WEXITSTATUS(status), 0) << name;
-        if (ending.lines.size() == 2 && ending.lines[0].starts_with("boxes")) {
-            // The sweep's display around the box: the values up to it, the typed text, then
-            // the rest of the values.
-            ASSERT_EQ(lines.size(), 4u) << name;
-            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), ending.lines);
-            EXPECT_TRUE(lines[2].starts_with("edit1 301-") && lines[2].find(" abc ") != std::string::npos &&
-                        lines[2].ends_with("-400"))
-                << lines[2];
-            EXPECT_EQ(lines[3], "output closed");
-        } else {
-            EXPECT_EQ(lines, ending.lines) << name;
-        }
+        EXPECT_EQ(lines, ending.lines) << name;
     }
 }
 
