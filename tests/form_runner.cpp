@@ -8,6 +8,8 @@
 //   hide           hides the window, so that nothing of it is painted any more
 //   alt+c          presses Alt+C
 //   wait:MS        lets MS milliseconds pass
+//   await:PATH     lets time pass until the file PATH exists (at most 20 s)
+//   mark:TEXT      prints TEXT, for a test that acts on the program's progress
 //   boxes          prints "boxes N" and a line "box TEXT|TITLE|owner|icon" for each box showing
 //   dismiss        clicks OK on the box that showed first
 //   arguments      prints "arguments N DIRECTION": the command line that Qt saw, and the
@@ -18,6 +20,7 @@
 // "edit1 301-400" (nothing if it never changed), "span NS" between its first and its last
 // change, and "output open" or "output closed".
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -133,6 +136,20 @@ void runStep(const std::vector<std::string>& steps, size_t at)
         next(std::stoi(step.substr(5)));
         return;
     }
+    if (step.starts_with("await:")) {
+        const std::string path = step.substr(6);
+        auto* poll = new QTimer;
+        const long long until = nanoseconds(CLOCK_MONOTONIC) + 20'000'000'000LL;
+        QObject::connect(poll, &QTimer::timeout, [poll, path, until, next] {
+            if (access(path.c_str(), F_OK) == 0 || nanoseconds(CLOCK_MONOTONIC) > until) {
+                poll->deleteLater();
+                poll->stop();
+                next(0);
+            }
+        });
+        poll->start(20);
+        return;
+    }
     if (step.starts_with("run:") && buttonNamed(step.substr(4)) != nullptr) {
         QTest::mouseClick(buttonNamed(step.substr(4)), Qt::LeftButton);
         next(0);
@@ -146,6 +163,8 @@ void runStep(const std::vector<std::string>& steps, size_t at)
         QTest::mouseClick(buttonNamed(argument), Qt::LeftButton);
     else if (step.starts_with("type:") && fieldNamed(field) != nullptr)
         fieldNamed(field)->SetText(argument.substr(field.size() + 1));
+    else if (step.starts_with("mark:"))
+        say(argument);
     else if (step == "close")
         Form1->close();
     else if (step == "hide")

@@ -1,0 +1,193 @@
+// The program (form_runner, nfgen's own start-up) under faults a user meets: the sound server
+// going away and coming back, clicks as fast as they come, and ends while a tone plays.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "child_process.h"
+
+namespace {
+
+const std::string kSoundServer = SOURCE_DIR "/scripts/sound-server.sh";
+
+// A private sound server of the test's own, in a folder that goes with it.
+class OwnServer {
+public:
+    OwnServer()
+    {
+        char folder[] = "/tmp/nfgen-fault-XXXXXX";
+        folder_ = mkdtemp(folder);
+        server_ = folder_ + "/server";
+    }
+    ~OwnServer()
+    {
+        stop();
+        std::filesystem::remove_all(folder_);
+    }
+    void start() { EXPECT_EQ(std::system(("bash " + kSoundServer + " start " + server_).c_str()), 0); }
+    void stop() { std::system(("bash " + kSoundServer + " stop " + server_ + " 2>/dev/null").c_str()); }
+
+    // What a program needs to reach it, and nothing else.
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"QT_QPA_PLATFORM", "offscreen"},
+                {"XDG_RUNTIME_DIR", server_ + "/run"},
+                {"XDG_CONFIG_HOME", server_ + "/config"},
+                {"XDG_STATE_HOME", server_ + "/state"},
+                {"PULSE_SERVER", "unix:" + server_ + "/run/pulse/native"},
+                {"PIPEWIRE_REMOTE", ""}};
+    }
+
+    // A file that the program's script waits for; `touch` creates it.
+    std::string marker(const std::string& name) const { return folder_ + "/" + name; }
+    void touch(const std::string& name) const { std::ofstream(marker(name)).put('\n'); }
+
+private:
+    std::string folder_;
+    std::string server_;
+};
+
+// The lines up to and including `last`.
+std::vector<std::string> linesUpTo(Child& child, const std::string& last)
+{
+    std::vector<std::string> lines;
+    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
+        lines.push_back(line);
+        if (line == last)
+            break;
+    }
+    return lines;
+}
+
+bool anyStartsWith(const std::vector<std::string>& lines, const std::string& start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&start](const std::string& l) { return l.starts_with(start); });
+}
+
+TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
+{
+    for (const bool serverAtStart : {true, false}) {
+        SCOPED_TRACE(serverAtStart ? "the server goes away while a tone plays"
+                                   : "no server when the program starts");
+        OwnServer server;
+        if (serverAtStart)
+            server.start();
+        std::vector<std::string> script;
+        if (serverAtStart)
+            script = {"click:Button1", "wait:500", "mark:playing", "await:" + server.marker("gone")};
+        const std::vector<std::string> rest{
+            "click:Button1", "boxes", "dismiss", "mark:refused", "await:" + server.marker("back"),
+            "click:Button1", "wait:500", "boxes", "mark:done"};
+        script.insert(script.end(), rest.begin(), rest.end());
+        Child child = spawnChild(FORM_RUNNER, script, server.environment());
+
+        if (serverAtStart) {
+            ASSERT_EQ(linesUpTo(child, "playing").back(), "playing");
+            server.stop();
+            server.touch("gone");
+        }
+        const std::vector<std::string> refused = linesUpTo(child, "refused");
+        ASSERT_FALSE(refused.empty());
+        EXPECT_EQ(refused.front(), "boxes 1");
+        EXPECT_TRUE(anyStartsWith(refused, "box Default-Soundkarte kann nicht gestartet werden!"));
+        EXPECT_TRUE(anyStartsWith(refused, "(error code: "));
+        EXPECT_EQ(refused.back(), "refused");
+
+        server.start();
+        server.touch("back");
+        const std::vector<std::string> expected{"boxes 0", "done", "script ended", "edit1",
+                                                "output open"};
+        EXPECT_EQ(linesUpTo(child, "output open"), expected);
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 99);
+    }
+}
+
+// How many streams the server lists at most while `during` runs.
+int mostStreamsWhile(const std::function<void()>& during)
+{
+    std::atomic<bool> running{true};
+    int most = 0;
+    std::thread watcher([&running, &most] {
+        while (running) {
+            FILE* listing = popen("pactl list short sink-inputs 2>/dev/null", "r");
+            int streams = 0;
+            for (int c = std::fgetc(listing); c != EOF; c = std::fgetc(listing))
+                streams += c == '\n';
+            pclose(listing);
+            most = std::max(most, streams);
+        }
+    });
+    during();
+    running = false;
+    watcher.join();
+    return most;
+}
+
+TEST(Faults, RapidClicksNeverOpenMoreThanOneStream)
+{
+    std::vector<std::string> script;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        script.push_back("click:Button1");
+        script.push_back("click:Button2");
+    }
+    // Each "Start/Repeat" inside the sweep that the one before started; closing ends them all.
+    for (int sweep = 0; sweep < 50; ++sweep)
+        script.push_back("click:Button7");
+    script.push_back("close");
+    script.push_back("wait:30000");
+
+    std::vector<std::string> lines;
+    int status = 0;
+    const int most = mostStreamsWhile([&] {
+        Child child = spawnChild(FORM_RUNNER, script, {{"QT_QPA_PLATFORM", "offscreen"}});
+        for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
+            if (!line.starts_with("span "))
+                lines.push_back(line);
+        }
+        status = waitFor(child);
+    });
+    EXPECT_EQ(most, 1) << "streams listed at once";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "output closed");
+}
+
+TEST(Faults, EndingWhileATonePlaysFiftyTimesInARow)
+{
+    for (int run = 0; run < 50; ++run) {
+        Child child = spawnChild(FORM_RUNNER, {"click:Button1", "wait:50", "close"},
+                                 {{"QT_QPA_PLATFORM", "offscreen"}});
+        std::vector<std::string> lines;
+        for (std::string line = nextLine(child); !line.empty(); line = nextLine(child))
+            lines.push_back(line);
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFEXITED(status)) << "run " << run;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run;
+        ASSERT_EQ(lines, (std::vector<std::string>{"edit1", "output open"})) << "run " << run;
+    }
+    for (int signal : {SIGTERM, SIGINT}) {
+        Child child = spawnChild(FORM_RUNNER, {"click:Button1", "mark:playing", "wait:20000"},
+                                 {{"QT_QPA_PLATFORM", "offscreen"}});
+        ASSERT_EQ(nextLine(child), "playing");
+        ASSERT_EQ(kill(child.pid, signal), 0);
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal) << " did not end it";
+        EXPECT_EQ(WTERMSIG(status), signal);
+    }
+}
+
+} // namespace
