@@ -9,6 +9,7 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpulse-dev pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
+    clang libclang-rt-14-dev
 )
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
