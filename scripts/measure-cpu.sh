@@ -27,20 +27,9 @@ trap 'exit 130' INT TERM
 bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
 
-# The server's pids by their names.
-pipewire= pulse=
-for pid in $(cat "$server/pids"); do
-    case $(cat "/proc/$pid/comm") in
-        pipewire) pipewire=$pid ;;
-        pipewire-pulse) pulse=$pid ;;
-        *) continue ;;
-    esac
-done
-for pid in $(cat "$server/pids"); do
-    case $(cat "/proc/$pid/comm") in
-        pipewire | wireplumber | pipewire-pulse) taskset -a -p -c 0 "$pid" >/dev/null ;;
-    esac
-done
+pipewire=$(bash "$root/scripts/sound-server.sh" pid "$server" pipewire)
+pulse=$(bash "$root/scripts/sound-server.sh" pid "$server" pipewire-pulse)
+bash "$root/scripts/sound-server.sh" pin "$server" 0
 echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
 
 # Nanoseconds on CPU of every thread that the process has now.

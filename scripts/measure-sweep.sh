@@ -28,11 +28,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
-for pid in $(cat "$server/pids"); do
-    case $(cat "/proc/$pid/comm") in
-        pipewire | wireplumber | pipewire-pulse) taskset -a -p -c 0 "$pid" >/dev/null ;;
-    esac
-done
+bash "$root/scripts/sound-server.sh" pin "$server" 0
 echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
 
 # Runs form_runner with the steps given, pinned; its output is left in $server/out.

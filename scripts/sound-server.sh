@@ -3,8 +3,10 @@
 # directories, a fixed 44100 Hz clock and quantum (so the graph neither resamples nor changes
 # its buffer size when a client joins), and a null sink whose monitor the tests record.
 #
-#   sound-server.sh start DIR   starts it and writes DIR/env (source it to reach the server)
-#   sound-server.sh stop DIR    stops every process it started, by pid
+#   sound-server.sh start DIR     starts it and writes DIR/env (source it to reach the server)
+#   sound-server.sh stop DIR      stops every process it started, by pid
+#   sound-server.sh pid DIR NAME  prints the pid of its process NAME (pipewire, ...)
+#   sound-server.sh pin DIR CPU   keeps pipewire, wireplumber and pipewire-pulse on that CPU
 set -euo pipefail
 
 readonly SINK=nfgen_null
@@ -104,8 +106,26 @@ stop() {
     rm -f "$dir/pids"
 }
 
+pid_of() {
+    local dir=$1 name=$2 pid
+    for pid in $(cat "$dir/pids"); do
+        [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$name" ]] && { echo "$pid"; return 0; }
+    done
+    echo "no $name in $dir" >&2
+    return 1
+}
+
+pin() {
+    local dir=$1 cpu=$2 name
+    for name in pipewire wireplumber pipewire-pulse; do
+        taskset -a -p -c "$cpu" "$(pid_of "$dir" "$name")" >/dev/null
+    done
+}
+
 case ${1:-} in
     start) start "${2:?directory}" ;;
     stop) stop "${2:?directory}" ;;
-    *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+    pid) pid_of "${2:?directory}" "${3:?process name}" ;;
+    pin) pin "${2:?directory}" "${3:?cpu}" ;;
+    *) echo "usage: $0 start|stop DIR | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
 esac
