@@ -115,32 +115,44 @@ TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
     }
 }
 
-// How many streams the server lists at most while `during` runs.
-int mostStreamsWhile(const std::function<void()>& during)
+struct StreamCounts {
+    int most = 0;       // in any one listing
+    int lasting = 0;    // in two listings in a row
+};
+
+// How many streams the server lists while `during` runs. The server takes a closed stream off
+// its list a moment after the client has closed it, so one stream that ends as the next begins
+// can show up beside it in one listing; a stream left open shows in the next listing too.
+StreamCounts streamsWhile(const std::function<void()>& during)
 {
     std::atomic<bool> running{true};
-    int most = 0;
-    std::thread watcher([&running, &most] {
+    StreamCounts counts;
+    std::thread watcher([&running, &counts] {
+        int before = 0;
         while (running) {
             FILE* listing = popen("pactl list short sink-inputs 2>/dev/null", "r");
             int streams = 0;
             for (int c = std::fgetc(listing); c != EOF; c = std::fgetc(listing))
                 streams += c == '\n';
             pclose(listing);
-            most = std::max(most, streams);
+            counts.most = std::max(counts.most, streams);
+            counts.lasting = std::max(counts.lasting, std::min(before, streams));
+            before = streams;
         }
     });
     during();
     running = false;
     watcher.join();
-    return most;
+    return counts;
 }
 
 TEST(Faults, RapidClicksNeverOpenMoreThanOneStream)
 {
     std::vector<std::string> script;
+    // Long enough for the server to list each stream.
     for (int cycle = 0; cycle < 200; ++cycle) {
         script.push_back("click:Button1");
+        script.push_back("wait:30");
         script.push_back("click:Button2");
     }
     // Each "Start/Repeat" inside the sweep that the one before started; closing ends them all.
@@ -151,7 +163,7 @@ TEST(Faults, RapidClicksNeverOpenMoreThanOneStream)
 
     std::vector<std::string> lines;
     int status = 0;
-    const int most = mostStreamsWhile([&] {
+    const StreamCounts streams = streamsWhile([&] {
         Child child = spawnChild(FORM_RUNNER, script, {{"QT_QPA_PLATFORM", "offscreen"}});
         for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
             if (!line.starts_with("span "))
@@ -159,7 +171,8 @@ TEST(Faults, RapidClicksNeverOpenMoreThanOneStream)
         }
         status = waitFor(child);
     });
-    EXPECT_EQ(most, 1) << "streams listed at once";
+    EXPECT_GE(streams.most, 1) << "no stream of ours was ever listed";
+    EXPECT_EQ(streams.lasting, 1) << "streams open at once, listed twice in a row";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_FALSE(lines.empty());
