@@ -15,21 +15,9 @@ player=$root/build/test/tests/tone_player
 [[ -x $player ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 bash "$root/scripts/install-deps.sh" measure
 
-server=$(mktemp -d /tmp/nfgen-sound.XXXXXX)
-playing=
-cleanup() {
-    [[ -n $playing ]] && kill "$playing" 2>/dev/null
-    bash "$root/scripts/sound-server.sh" stop "$server"
-    rm -rf "$server"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-bash "$root/scripts/sound-server.sh" start "$server"
-source "$server/env"
-
+source "$root/scripts/pinned-server.sh"
 pipewire=$(bash "$root/scripts/sound-server.sh" pid "$server" pipewire)
 pulse=$(bash "$root/scripts/sound-server.sh" pid "$server" pipewire-pulse)
-bash "$root/scripts/sound-server.sh" pin "$server" 0
 echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
 
 # Nanoseconds on CPU of every thread that the process has now.

@@ -17,42 +17,27 @@ rounds=${1:-5}
 runner=$root/build/test/tests/form_runner
 [[ -x $runner ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 
-server=$(mktemp -d /tmp/nfgen-sound.XXXXXX)
-player=
-cleanup() {
-    [[ -n $player ]] && kill "$player" 2>/dev/null
-    bash "$root/scripts/sound-server.sh" stop "$server"
-    rm -rf "$server"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-bash "$root/scripts/sound-server.sh" start "$server"
-source "$server/env"
-bash "$root/scripts/sound-server.sh" pin "$server" 0
+source "$root/scripts/pinned-server.sh"
 echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
 
-# Runs form_runner with the steps given, pinned; its output is left in $server/out.
+# Runs form_runner with the steps given, pinned; its output is left in $server/out. It runs in
+# this shell, not in a command substitution, so that Ctrl-C ends it with the script.
 run() {
     QT_QPA_PLATFORM=offscreen taskset -c 0 "$runner" "$@" >"$server/out" 2>/dev/null &
-    player=$!
-    wait "$player" || true
-    player=
+    playing=$!
+    wait "$playing" || true
+    playing=
 }
 
-# Its "time" lines as "WALL CPU" pairs in ns.
-times() {
-    run "$@"
-    awk '$1 == "time" { print $2, $3 }' "$server/out"
-}
-
-# The CPU share between the first two "time" lines, in % of one core.
+# The last run's CPU share between its first two "time" lines (WALL CPU, in ns), in % of one
+# core.
 share() {
-    awk 'NR == 1 { w = $1; c = $2 } NR == 2 { printf "%.2f", 100 * ($2 - c) / ($1 - w) }'
+    awk '$1 == "time" && ++n == 1 { w = $2; c = $3 }
+         $1 == "time" && n == 2 { printf "%.2f", 100 * ($3 - c) / ($2 - w) }' "$server/out"
 }
 
-# The sweep's rate in Hz/s, from the span of its display.
+# The last run's sweep rate in Hz/s, from the span of its display.
 rate() {
-    run "$@"
     awk '$1 == "span" { printf "%.3f", 399 / ($2 / 1e9) }' "$server/out"
 }
 
@@ -63,10 +48,14 @@ median() {
 printf "%-6s %9s %9s %9s %9s\n" round "tone %" "sweep %" "hidden %" "Hz/s"
 tones=() sweeps=() hiddens=() rates=()
 for round in $(seq "$rounds"); do
-    tone=$(times click:Button1 wait:1000 time wait:8000 time | share)
-    sweep=$(times type:Edit4=700 click:Button7 wait:1000 time wait:8000 time | share)
-    hidden=$(times hide type:Edit4=700 click:Button7 wait:1000 time wait:8000 time | share)
-    pace=$(rate type:Edit4=700 click:Button7 wait:11000)
+    run click:Button1 wait:1000 time wait:8000 time
+    tone=$(share)
+    run type:Edit4=700 click:Button7 wait:1000 time wait:8000 time
+    sweep=$(share)
+    run hide type:Edit4=700 click:Button7 wait:1000 time wait:8000 time
+    hidden=$(share)
+    run type:Edit4=700 click:Button7 wait:11000
+    pace=$(rate)
     printf "%-6s %9s %9s %9s %9s\n" "$round" "$tone" "$sweep" "$hidden" "$pace"
     tones+=("$tone") sweeps+=("$sweep") hiddens+=("$hidden") rates+=("$pace")
 done
