@@ -13,17 +13,22 @@ constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, no
 constexpr size_t kSearchWindow = 44100 * 2 * 2;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 
+// Whether the recording from `at` on continues expected slot `e`, over the probe's length.
+bool continuesAt(const std::vector<int16_t>& recorded, size_t at,
+                 const std::vector<int16_t>& expected, size_t e)
+{
+    return at + kProbe <= recorded.size() && e + kProbe <= expected.size() &&
+           std::equal(recorded.begin() + at, recorded.begin() + at + kProbe, expected.begin() + e);
+}
+
 // The first position from `from` on where the recording at `at` continues `expected`, on the
 // same channel; `expected.size()` if there is none within the window.
 size_t find(const std::vector<int16_t>& recorded, size_t at, const std::vector<int16_t>& expected,
             size_t from)
 {
-    if (at + kProbe > recorded.size())
-        return expected.size();
     const size_t last = std::min(expected.size(), from + kSearchWindow);
     for (size_t e = from; e + kProbe <= last; ++e) {
-        if (e % 2 == at % 2 &&
-            std::equal(recorded.begin() + at, recorded.begin() + at + kProbe, expected.begin() + e))
+        if (e % 2 == at % 2 && continuesAt(recorded, at, expected, e))
             return e;
     }
     return expected.size();
@@ -36,16 +41,10 @@ long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
                   const std::vector<int16_t>& expected, size_t e)
 {
     constexpr long kMostQuanta = 8;
-    if (at + kProbe > recorded.size())
-        return 0;
-    const auto continuesAt = [&](long slot) {
-        return slot >= 0 && static_cast<size_t>(slot) + kProbe <= expected.size() &&
-               std::equal(recorded.begin() + at, recorded.begin() + at + kProbe,
-                          expected.begin() + slot);
-    };
     for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
         for (long signed_quanta : {quanta, -quanta}) {
-            if (continuesAt(static_cast<long>(e) + signed_quanta * kQuantumSlots))
+            const long slot = static_cast<long>(e) + signed_quanta * kQuantumSlots;
+            if (slot >= 0 && continuesAt(recorded, at, expected, static_cast<size_t>(slot)))
                 return signed_quanta;
         }
     }
