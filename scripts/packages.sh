@@ -10,12 +10,13 @@ TEST_PACKAGES=(
     libpulse-dev pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
+    xvfb x11-utils openbox xdotool imagemagick
+    librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
     sox libsox-fmt-pulse tmux
 )
 SCREENSHOT_PACKAGES=(
-    "${RUN_PACKAGES[@]}"
-    xvfb x11-utils openbox xdotool imagemagick
+    "${TEST_PACKAGES[@]}"
 )

@@ -12,27 +12,17 @@
 #include "generator.h"
 #include "monitor_recorder.h"
 #include "offline_tone.h"
+#include "recording_analysis.h"
 #include "Unit1.h"
 
 namespace {
-
-bool silent(const std::vector<int16_t>& recording)
-{
-    return std::all_of(recording.begin(), recording.end(), [](int16_t s) { return s == 0; });
-}
-
-size_t firstSoundOf(const std::vector<int16_t>& recording)
-{
-    return std::find_if(recording.begin(), recording.end(), [](int16_t s) { return s != 0; }) -
-           recording.begin();
-}
 
 void click(TButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-constexpr size_t kSecond = 2 * 44100;
+constexpr size_t kSecond = kSlotsPerSecond;
 constexpr SineTone kDefaultTone{1000.0, 16383.5};
 
 class ToneSwitching : public testing::Test {
@@ -168,25 +158,6 @@ TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
     EXPECT_LT(second.expectedStart, 64u) << "the second tone did not start at phase 0";
 }
 
-// A step button changes the playing tone at one slot: from there the recording is the new
-// tone going on from the phase that the old one reached. Finds that slot near where the
-// recording first differs from the old tone alone.
-Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after)
-{
-    const size_t count = 4 * kSecond;
-    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count));
-    Take take{recorded, {unchanged}};
-    if (unchanged.equal)
-        return take;
-    const size_t differs = unchanged.expectedStart + unchanged.matched;
-    for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
-        take.alignments.back() = alignRecording(recorded, offlineTone(before, count, change, after));
-        if (take.alignments.back().faithful)
-            break;
-    }
-    return take;
-}
-
 struct Step {
     const char* name;
     TButton* TForm1::*button;
@@ -232,57 +203,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Step{"PlusFive", &TForm1::Button5, {1000.0, 55 * 32767 / 100.0}, "1000", "55"}),
     [](const auto& info) { return info.param.name; });
 
-// The left channel's frequency at each of its periods, from its rising zero crossings:
-// (second, Hz) pairs.
-std::vector<std::pair<double, double>> periodsOf(const std::vector<int16_t>& recorded)
-{
-    std::vector<std::pair<double, double>> periods;
-    double lastCrossing = -1;
-    for (size_t frame = 1; 2 * frame < recorded.size(); ++frame) {
-        const double before = recorded[2 * frame - 2];
-        const double now = recorded[2 * frame];
-        if (before < 0 && now >= 0) {
-            const double crossing = static_cast<double>(frame) - now / (now - before);
-            if (lastCrossing >= 0) {
-                periods.emplace_back((crossing + lastCrossing) / 2 / SampleRate,
-                                     SampleRate / (crossing - lastCrossing));
-            }
-            lastCrossing = crossing;
-        }
-    }
-    return periods;
-}
-
 TEST_F(ToneSwitching, ASweepRisesBy40HzASecond)
 {
     Form1->Edit4->SetText("400");
     const auto recorded = record([] { click(Form1->Button7); });
     EXPECT_EQ(Form1->Edit1->Text(), "400");
 
-    // A least-squares line through the periods of the sweep; a gap of the server gives one
-    // long period, outside the range.
-    double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
-    double lowest = 1e9, highest = 0;
-    for (const auto& [second, hz] : periodsOf(recorded)) {
-        if (hz < 299.5 || hz > 400.5)
-            continue;
-        n += 1;
-        st += second;
-        sf += hz;
-        stt += second * second;
-        stf += second * hz;
-        lowest = std::min(lowest, hz);
-        highest = std::max(highest, hz);
-    }
-    ASSERT_GT(n, 500) << "the recording holds too little of the sweep";
-    const double slope = (n * stf - st * sf) / (n * stt - st * st);
-    EXPECT_NEAR(slope, 40.0, 2.0) << "Hz per second";
-    EXPECT_NEAR(lowest, 300.0, 1.5);
-    EXPECT_NEAR(highest, 400.0, 1.5);
+    const SweepFit sweep = fitSweep(recorded, 300.0, 400.0);
+    ASSERT_GT(sweep.periods, 500u) << "the recording holds too little of the sweep";
+    EXPECT_NEAR(sweep.slope, 40.0, 2.0) << "Hz per second";
+    EXPECT_NEAR(sweep.lowest, 300.0, 1.5);
+    EXPECT_NEAR(sweep.highest, 400.0, 1.5);
     // The sweep closed the output at its end: the recording ends in silence.
-    const size_t lastSound =
-        recorded.rend() - std::find_if(recorded.rbegin(), recorded.rend(), [](int16_t s) { return s != 0; });
-    EXPECT_LT(lastSound + kSecond / 10, recorded.size());
+    EXPECT_LT(endOfSoundOf(recorded) + kSecond / 10, recorded.size());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -182,13 +183,18 @@ void TApplication::destroyForms()
     MainForm = nullptr;
 }
 
-void TApplication::Initialize(const char* programName)
+void TApplication::Initialize(const char* programName, const char* desktopId)
 {
     // Qt sees no command line: its options would change the program (-stylesheet reads a file,
     // -reverse mirrors the window).
     programName_ = programName;
     argv_[0] = programName_.data();
     qt_ = std::make_unique<QApplication>(argc_, argv_);
+    if (desktopId != nullptr) {
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopId));
+        // X11 takes the window's icon from the window, not from the desktop entry.
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(desktopId)));
+    }
     // Linux has no MS Sans Serif; Liberation Sans keeps the widths of the fonts that Windows
     // puts in its place, so texts fit the controls they were laid out for.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Arial"});

@@ -58,8 +58,10 @@ public:
     ~TApplication();
 
     // Creates the window system's application, before any form. The program takes no command
-    // line: only its name reaches the window system.
-    void Initialize(const char* programName);
+    // line: only its name reaches the window system. `desktopId` names the application's
+    // desktop entry and icon, so that the task bar and the dock show the application as
+    // installed, not the window's caption.
+    void Initialize(const char* programName, const char* desktopId = nullptr);
     // Creates a form, owned by the application; the first one created is the main form.
     // `form` goes back to nullptr once the application has destroyed it.
     template <typename Form>

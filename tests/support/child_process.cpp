@@ -88,3 +88,25 @@ int waitFor(Child& child)
     return status;
 }
 
+
+int endChild(Child& child)
+{
+    if (child.pid > 0)
+        kill(child.pid, SIGTERM);
+    return waitFor(child);
+}
+
+std::string outputOf(const std::string& program, const std::vector<std::string>& arguments)
+{
+    Child child = spawnChild(program, arguments);
+    std::string output;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(child.output, buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(got));
+    const int status = waitFor(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << program << " " << (arguments.empty() ? "" : arguments.front()) << " failed, status "
+        << status;
+    return output;
+}

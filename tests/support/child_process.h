@@ -24,3 +24,10 @@ std::string nextLine(const Child& child);
 
 // Its wait status; a child still running after five seconds is killed and fails the test.
 int waitFor(Child& child);
+
+// Asks it to end (SIGTERM) and waits for it, as waitFor does.
+int endChild(Child& child);
+
+// Runs `program` to its end and returns its standard output; a failure to run or a non-zero
+// exit fails the test.
+std::string outputOf(const std::string& program, const std::vector<std::string>& arguments);

@@ -1,0 +1,20 @@
+# `cpack` in the build folder makes a Debian package of what `cmake --install` installs.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME nfgen)
+set(CPACK_PACKAGE_VENDOR "die nfgen-Entwickler")
+set(CPACK_PACKAGE_CONTACT "die nfgen-Entwickler <nfgen@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo sine generator for the audio frequency range")
+set(CPACK_PACKAGE_DESCRIPTION "nfgen plays a sine of 1 to 22000 Hz on both channels of the
+default sound device (PipeWire, PulseAudio, ALSA or JACK, through SDL2). Frequency and level
+move while it plays, in steps of 10 Hz and 5 %, without a click, and a sweep tunes it by 1 Hz
+every 25 ms. For testing speakers, amplifiers, rooms and ears.")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The libraries it links come from dpkg-shlibdeps; the rest it needs by name.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# SDL opens PipeWire's client library only when it is there, and Qt needs its Wayland plugin
+# to run as a native Wayland client.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpipewire-0.3-0 | pulseaudio, qt6-wayland")
+include(CPack)

@@ -1,0 +1,212 @@
+// nfgen as a person uses it: the built program (or the one that NFGEN_PROGRAM names, such as an
+// installed one) in a private X session with a window manager, clicked and typed at through
+// real X input events, its sound recorded from the private sound server's null sink.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "alignment.h"
+#include "child_process.h"
+#include "monitor_recorder.h"
+#include "offline_tone.h"
+#include "recording_analysis.h"
+#include "x_session.h"
+
+namespace {
+
+constexpr size_t kSecond = kSlotsPerSecond;
+constexpr SineTone kDefaultTone{1000.0, 16383.5};
+
+// Where the controls' middles are in the window's client area.
+constexpr Point kTonEin{60, 268};
+constexpr Point kTonAus{172, 268};
+constexpr Point kClose{284, 268};
+constexpr Point kMinusTen{268, 68};
+constexpr Point kPlusTen{308, 68};
+constexpr Point kMinusFive{268, 148};
+constexpr Point kPlusFive{308, 148};
+constexpr Point kFrequencyField{156, 66};
+constexpr Point kSweepStartField{76, 210};
+constexpr Point kSweepStopField{188, 210};
+constexpr Point kStartRepeat{277, 212};
+// The status line, which grows to the right with its red text.
+constexpr Area kStatusLine{32, 98, 240, 16};
+
+void wait(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string program()
+{
+    const char* chosen = std::getenv("NFGEN_PROGRAM");
+    return chosen != nullptr ? chosen : PROGRAM;
+}
+
+std::string artifact(const std::string& name)
+{
+    const char* chosen = std::getenv("NFGEN_ARTIFACTS");
+    const std::filesystem::path folder = chosen != nullptr ? chosen : ARTIFACTS;
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
+enum class Closing { CloseButton, WindowManager };
+
+using Actions = std::function<void(const std::string& window)>;
+using Comparison = std::function<std::vector<Alignment>(const std::vector<int16_t>& recorded)>;
+
+class Desktop : public testing::Test {
+protected:
+    static void SetUpTestSuite() { session_ = new XSession; }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(session_->error(), ""); }
+
+    // Records the sink while the program starts, `actions` run on its window and the program is
+    // closed; expects exit code 0. Records once more if the server disturbed the recording.
+    static Take run(const Actions& actions, const Comparison& compare = {},
+                    Closing closing = Closing::CloseButton)
+    {
+        return withOneRetryForServerDisturbance([&] {
+            MonitorRecorder recorder;
+            EXPECT_EQ(recorder.error(), "");
+            Child nfgen = spawnChild(program(), {}, {{"QT_QPA_PLATFORM", "xcb"}});
+            const std::string window = XSession::awaitWindow("Vers.3.2");
+            EXPECT_NE(window, "") << "the window did not appear";
+            if (!window.empty()) {
+                actions(window);
+                if (closing == Closing::CloseButton)
+                    XSession::click(window, kClose);
+                else
+                    XSession::press("alt+F4");
+            }
+            const int status = waitFor(nfgen);
+            EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            wait(300);
+            Take take{recorder.stop(), {}};
+            if (compare)
+                take.alignments = compare(take.recorded);
+            return take;
+        });
+    }
+
+private:
+    static XSession* session_;
+};
+
+XSession* Desktop::session_ = nullptr;
+
+TEST_F(Desktop, TonEinPlaysTheDefaultToneAndTonAusSilencesIt)
+{
+    const Take take = run(
+        [](const std::string& window) {
+            // The window as it opens, before a click: README's picture.
+            wait(500);
+            XSession::takePicture(window, artifact("screenshot.png"));
+            XSession::click(window, kTonEin);
+            wait(1500);
+            XSession::click(window, kTonAus);
+            wait(700);
+        },
+        [](const std::vector<int16_t>& recorded) {
+            return std::vector{alignRecording(recorded, offlineTone(kDefaultTone, 4 * kSecond))};
+        });
+    // Equal to the generator slot by slot: both channels, the right one a phase step ahead.
+    expectFaithful(take.alignments.front(), kSecond);
+    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), 16383);
+    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -16383);
+    EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
+        << "the tone went on after \"Ton aus\"";
+}
+
+struct Step {
+    const char* name;
+    Point button;
+    SineTone after;
+};
+
+void PrintTo(const Step& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class StepWhilePlaying : public Desktop, public testing::WithParamInterface<Step> {};
+
+TEST_P(StepWhilePlaying, ChangesTheToneAtOneSlotWithoutAPhaseJump)
+{
+    const Step& step = GetParam();
+    const Take take = run(
+        [&step](const std::string& window) {
+            XSession::click(window, kTonEin);
+            wait(1000);
+            XSession::click(window, step.button);
+            wait(1000);
+        },
+        [&step](const std::vector<int16_t>& recorded) {
+            return alignAcrossAStep(recorded, kDefaultTone, step.after).alignments;
+        });
+    EXPECT_FALSE(alignRecording(take.recorded, offlineTone(kDefaultTone, 4 * kSecond)).faithful)
+        << "the step never reached the sink";
+    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
+    const auto peak = static_cast<int16_t>(std::max(step.after.amplitude, kDefaultTone.amplitude));
+    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), peak);
+    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicked, StepWhilePlaying,
+    testing::Values(Step{"PlusTen", kPlusTen, {1010.0, 16383.5}},
+                    Step{"MinusTen", kMinusTen, {990.0, 16383.5}},
+                    // 55 % of 32767: the peaks rise from 16383 to 18021.
+                    Step{"PlusFive", kPlusFive, {1000.0, 55 * 32767 / 100.0}},
+                    Step{"MinusFive", kMinusFive, {1000.0, 45 * 32767 / 100.0}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Desktop, AFrequencyOfZeroShowsTheStatusLineAndPlaysNothing)
+{
+    size_t redBefore = 0;
+    size_t redAfter = 0;
+    const Take take = run([&](const std::string& window) {
+        redBefore = XSession::pixelsOf(window, kStatusLine, "#FF0000");
+        XSession::typeInto(window, kFrequencyField, "0");
+        XSession::click(window, kTonEin);
+        wait(700);
+        redAfter = XSession::pixelsOf(window, kStatusLine, "#FF0000");
+    });
+    EXPECT_EQ(redBefore, 0u);
+    EXPECT_GT(redAfter, 20u) << "no red text in the status line";
+    EXPECT_TRUE(silent(take.recorded));
+}
+
+TEST_F(Desktop, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
+{
+    const Take take = run(
+        [](const std::string& window) {
+            XSession::typeInto(window, kSweepStartField, "300");
+            XSession::typeInto(window, kSweepStopField, "400");
+            XSession::click(window, kStartRepeat);
+            // 100 steps of 25 ms, then silence.
+            wait(3500);
+        },
+        {}, Closing::WindowManager);
+    const SweepFit sweep = fitSweep(take.recorded, 300.0, 400.0);
+    ASSERT_GT(sweep.periods, 500u) << "the recording holds too little of the sweep";
+    EXPECT_NEAR(sweep.slope, 40.0, 2.0) << "Hz per second";
+    EXPECT_NEAR(sweep.lowest, 300.0, 1.5);
+    EXPECT_NEAR(sweep.highest, 400.0, 1.5);
+    EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
+        << "the sweep did not close the output at its end";
+}
+
+} // namespace

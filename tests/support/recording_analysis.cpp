@@ -1,0 +1,79 @@
+#include "recording_analysis.h"
+
+#include <algorithm>
+
+bool silent(const std::vector<int16_t>& recording)
+{
+    return std::all_of(recording.begin(), recording.end(), [](int16_t s) { return s == 0; });
+}
+
+size_t firstSoundOf(const std::vector<int16_t>& recording)
+{
+    return std::find_if(recording.begin(), recording.end(), [](int16_t s) { return s != 0; }) -
+           recording.begin();
+}
+
+size_t endOfSoundOf(const std::vector<int16_t>& recording)
+{
+    return recording.rend() -
+           std::find_if(recording.rbegin(), recording.rend(), [](int16_t s) { return s != 0; });
+}
+
+Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after)
+{
+    const size_t count = 4 * kSlotsPerSecond;
+    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count));
+    Take take{recorded, {unchanged}};
+    if (unchanged.equal)
+        return take;
+    const size_t differs = unchanged.expectedStart + unchanged.matched;
+    for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
+        take.alignments.back() = alignRecording(recorded, offlineTone(before, count, change, after));
+        if (take.alignments.back().faithful)
+            break;
+    }
+    return take;
+}
+
+std::vector<std::pair<double, double>> periodsOf(const std::vector<int16_t>& recorded)
+{
+    constexpr double kFrameRate = kSlotsPerSecond / 2;
+    std::vector<std::pair<double, double>> periods;
+    double lastCrossing = -1;
+    for (size_t frame = 1; 2 * frame < recorded.size(); ++frame) {
+        const double before = recorded[2 * frame - 2];
+        const double now = recorded[2 * frame];
+        if (before < 0 && now >= 0) {
+            const double crossing = static_cast<double>(frame) - now / (now - before);
+            if (lastCrossing >= 0) {
+                periods.emplace_back((crossing + lastCrossing) / 2 / kFrameRate,
+                                     kFrameRate / (crossing - lastCrossing));
+            }
+            lastCrossing = crossing;
+        }
+    }
+    return periods;
+}
+
+SweepFit fitSweep(const std::vector<int16_t>& recorded, double low, double high)
+{
+    SweepFit fit;
+    double st = 0, sf = 0, stt = 0, stf = 0;
+    fit.lowest = high;
+    fit.highest = low;
+    for (const auto& [second, hz] : periodsOf(recorded)) {
+        if (hz < low - 0.5 || hz > high + 0.5)
+            continue;
+        ++fit.periods;
+        st += second;
+        sf += hz;
+        stt += second * second;
+        stf += second * hz;
+        fit.lowest = std::min(fit.lowest, hz);
+        fit.highest = std::max(fit.highest, hz);
+    }
+    const double n = static_cast<double>(fit.periods);
+    if (fit.periods > 1)
+        fit.slope = (n * stf - st * sf) / (n * stt - st * st);
+    return fit;
+}

@@ -1,0 +1,39 @@
+// What a recording of the sink shows: where the sound is, a step of the tone, a sweep's rate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "alignment.h"
+#include "offline_tone.h"
+
+constexpr size_t kSlotsPerSecond = 2 * 44100;
+
+bool silent(const std::vector<int16_t>& recording);
+// The first slot that is not 0, or the size if there is none.
+size_t firstSoundOf(const std::vector<int16_t>& recording);
+// One past the last slot that is not 0, or 0 if there is none.
+size_t endOfSoundOf(const std::vector<int16_t>& recording);
+
+// A step of the tone changes it at one slot: from there the recording is the new tone going on
+// from the phase that the old one reached. The take's alignment is against the old tone alone
+// if the recording never differs from it, else against the tone changed at that slot, found
+// near where the recording first differs from the old tone.
+Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after);
+
+// The left channel's frequency at each of its periods, from its rising zero crossings:
+// (second, Hz) pairs.
+std::vector<std::pair<double, double>> periodsOf(const std::vector<int16_t>& recorded);
+
+struct SweepFit {
+    size_t periods = 0; // the periods inside the range
+    double slope = 0;   // Hz per second, of a least-squares line through them
+    double lowest = 0;
+    double highest = 0;
+};
+
+// Fits the periods of a sweep from `low` to `high` Hz (half a Hz more on either side). A gap of
+// the server gives one long period, outside the range, and is left out so.
+SweepFit fitSweep(const std::vector<int16_t>& recorded, double low, double high);
