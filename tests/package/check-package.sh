@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Makes nfgen's Debian package from a build folder, checks what it declares and holds, unpacks
+# it into a scratch root and runs the desktop test against the unpacked program, outside the
+# build tree.
+#   check-package.sh BUILD_DIR DESKTOP_TEST APP_ID
+set -euo pipefail
+build=$1
+desktop_test=$2
+id=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/nfgen-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" ||
+    { cat "$work/cpack.log"; fail "cpack failed"; }
+debs=("$work"/out/nfgen_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single package in $work/out"
+deb=${debs[0]}
+
+depends=$(dpkg-deb -f "$deb" Depends)
+# The packages' names alone, one a line.
+names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
+for needed in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
+    grep -qx "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
+done
+# Every dependency is there or can be had from the machine's package sources.
+apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; fail "apt-get cannot install the package"; }
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share
+for file in usr/bin/nfgen usr/lib/nfgen/libbass.so \
+    "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png" \
+    "usr/share/icons/hicolor/256x256/apps/$id.png"; do
+    [[ -f $root/$file ]] || fail "the package lacks /$file"
+done
+desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "metainfo"
+
+# The unpacked program takes the library beside it, not the build folder's.
+loaded=$(ldd "$root/usr/bin/nfgen" | awk '$1 == "libbass.so" { print $3 }')
+[[ -n $loaded && $(realpath "$loaded") == $(realpath "$root/usr/lib/nfgen/libbass.so") ]] ||
+    fail "the program loads ${loaded:-no libbass.so}, not the one it was installed with"
+cd "$work"
+NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts \
+    XDG_DATA_DIRS=$share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share} \
+    "$desktop_test" --gtest_filter='Desktop.TonEin*' | tee "$work/desktop.log"
+# A filter that matches nothing passes too.
+grep -q '^\[  PASSED  \] 1 test\.' "$work/desktop.log" || fail "the desktop test did not run"
+echo "check-package: $(basename "$deb") installs and plays"
