@@ -13,7 +13,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The libraries it links come from dpkg-shlibdeps; the rest it needs by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# hicolor-icon-theme describes the icon folders, without which no icon of ours is found.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme")
 # SDL opens PipeWire's client library only when it is there, and Qt needs its Wayland plugin
 # to run as a native Wayland client.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpipewire-0.3-0 | pulseaudio, qt6-wayland")

@@ -11,7 +11,7 @@ TEST_PACKAGES=(
     pipewire pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
     xvfb x11-utils openbox xdotool imagemagick
-    librsvg2-bin dpkg-dev desktop-file-utils appstream
+    librsvg2-bin dpkg-dev desktop-file-utils appstream hicolor-icon-theme
 )
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"

@@ -57,6 +57,16 @@ std::string artifact(const std::string& name)
     return (folder / name).string();
 }
 
+// The program as `cmake --install` puts it into `prefix`, or the one NFGEN_PROGRAM names, which
+// is already installed.
+std::string installedProgram(const std::filesystem::path& prefix)
+{
+    if (std::getenv("NFGEN_PROGRAM") != nullptr)
+        return program();
+    outputOf(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix.string()});
+    return (prefix / "bin" / "nfgen").string();
+}
+
 enum class Closing { CloseButton, WindowManager };
 
 using Actions = std::function<void(const std::string& window)>;
@@ -207,6 +217,22 @@ TEST_F(Desktop, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
     EXPECT_NEAR(sweep.highest, 400.0, 1.5);
     EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
         << "the sweep did not close the output at its end";
+}
+
+TEST_F(Desktop, TheInstalledWindowShowsTheApplicationsIcon)
+{
+    const std::filesystem::path prefix = artifact("installed");
+    const std::string nfgen = installedProgram(prefix);
+    const std::filesystem::path share = std::filesystem::path(nfgen).parent_path() / ".." / "share";
+    Child child = spawnChild(nfgen, {}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_DATA_DIRS", share.string() + ":/usr/share"}});
+    const std::string window = XSession::awaitWindow("Vers.3.2");
+    ASSERT_NE(window, "") << "the window did not appear";
+    // Qt hands the server our icon at 64, 48 and 32 pixels; the window manager puts one of its
+    // own, of 48 pixels only, on a window that has none.
+    const std::string icon = outputOf("/usr/bin/xprop", {"-id", window, "_NET_WM_ICON"});
+    EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+    XSession::click(window, kClose);
+    EXPECT_EQ(waitFor(child), 0);
 }
 
 } // namespace
