@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <QTest>
 
@@ -156,6 +158,23 @@ TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
     expectFaithful(second, kSecond / 2);
     // The recording misses at most the first few slots of a new stream.
     EXPECT_LT(second.expectedStart, 64u) << "the second tone did not start at phase 0";
+}
+
+TEST_F(ToneSwitching, ABusyWindowThreadLeavesTheToneUninterrupted)
+{
+    const Take take = recordAndCompare(
+        [] {
+            click(Form1->Button1);
+            QTest::qWait(500);
+            // The window's thread handles nothing for a second and a half: the audio thread
+            // must not wait for it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            QTest::qWait(500);
+        },
+        offlineTone(kDefaultTone, 4 * kSecond));
+    // Nearly all of the 2.5 s equal: a gap of the server's lasts milliseconds, a stall of the
+    // tone would last as long as the window's thread slept.
+    expectFaithful(take.alignments.front(), kSecond * 23 / 10);
 }
 
 struct Step {
