@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bass.h"
+#include "program_shell.h"
 
 // The main window as the audio output sees it.
 class OutputWindow {
@@ -15,15 +16,6 @@ public:
     // A modal box owned by the window, with no icon and no title of its own, showing `text`;
     // returns once dismissed.
     virtual void ShowErrorBox(const std::string& text) = 0;
-};
-
-// The window system's services that the version check needs.
-class ProgramShell {
-public:
-    virtual ~ProgramShell() = default;
-    // A box with the error icon and no owner window; once it is dismissed the program ends the
-    // normal way (exit handlers run) with exit code 0. Never returns.
-    [[noreturn]] virtual void ShowVersionError(const std::string& text) = 0;
 };
 
 inline constexpr uint32_t RequiredLibraryVersion = 0x0203;

@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
+#include "desktop_shell.h"
 #include "generator.h"
-#include "program_shell.h"
 #include "system_services.h"
 
 uint8_t StopFlag = 0;

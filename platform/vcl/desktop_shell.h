@@ -2,7 +2,7 @@
 // program's normal exit.
 #pragma once
 
-#include "audio_output.h"
+#include "program_shell.h"
 
 class DesktopShell : public ProgramShell {
 public:

@@ -1,4 +1,4 @@
-#include "program_shell.h"
+#include "desktop_shell.h"
 
 #include <cstdlib>
 
