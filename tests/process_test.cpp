@@ -45,6 +45,32 @@ TEST(Process, EndsOnTerminationSignalsWhileATonePlays)
     }
 }
 
+// The value of `property` ("application.name") in the server's listing of the one stream that
+// plays, as pactl shows it; empty if there is none.
+std::string streamProperty(const std::string& property)
+{
+    const std::string listing = outputOf("/usr/bin/pactl", {"list", "sink-inputs"});
+    const std::string key = property + " = \"";
+    const size_t at = listing.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + key.size();
+    return listing.substr(start, listing.find('"', start) - start);
+}
+
+TEST(Process, TheServerListsTheStreamByTheProgramsName)
+{
+    Child child = spawn({"hold"});
+    ASSERT_EQ(nextLine(child), "playing");
+    std::string application;
+    // The server lists a new stream a moment after it started.
+    for (int tries = 0; tries < 100 && application.empty(); ++tries, usleep(20000))
+        application = streamProperty("application.name");
+    EXPECT_EQ(application, "tone_player");
+    EXPECT_EQ(streamProperty("media.name"), "Sinuston");
+    endChild(child);
+}
+
 TEST(Process, InitFailsWithACodeWhenNoSoundServerAnswers)
 {
     char folder[] = "/tmp/nfgen-no-server-XXXXXX";

@@ -1,5 +1,6 @@
 #include "bass.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <SDL.h>
@@ -94,6 +95,11 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
     // SDL would otherwise catch SIGINT and SIGTERM and wait for an event loop that this
     // library's users never run, so the program could no longer be ended by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The desktop's sound settings list the stream by the program's name, not as SDL's
+    // "SDL Application"; SDL_AUDIO_DEVICE_APP_NAME and _STREAM_NAME still override them.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, program_invocation_short_name,
+                            SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Sinuston", SDL_HINT_DEFAULT);
     if (!startAudioSubsystem())
         return failInSDL("BASS_Init", BASS_ERROR_DRIVER);
 
