@@ -6,6 +6,7 @@
 
 #include "alignment.h"
 #include "offline_tone.h"
+#include "recording_analysis.h"
 
 namespace {
 
@@ -75,6 +76,31 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + 300); }, false,
                     false, 0, 0}),
     [](const auto& info) { return info.param.name; });
+
+// A step of the tone after the server disturbed the take is still found at its slot: the take
+// then counts as disturbed, or as equal for one gap, never as wrong.
+TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
+{
+    const SineTone before{1000.0, 16383.5};
+    const SineTone after{1010.0, 16383.5};
+    const auto played = offlineTone(before, 4 * 88200, 150000, after);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<int16_t>&)> apply;
+        bool equal;
+    };
+    for (const Case& c :
+         {Case{"a gap", [](auto& r) { zeros(r, kAt, kQuantum); }, true},
+          Case{"a lost quantum", [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + kQuantum); },
+               false}}) {
+        std::vector<int16_t> recorded(played.begin() + 30, played.begin() + 3 * 88200);
+        c.apply(recorded);
+        const Alignment alignment = alignAcrossAStep(recorded, before, after).alignments.front();
+        EXPECT_TRUE(alignment.faithful) << c.name << ": " << alignment.problem;
+        EXPECT_EQ(alignment.equal, c.equal) << c.name;
+        EXPECT_EQ(serverDisturbed(alignment), !c.equal) << c.name;
+    }
+}
 
 TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedOnceMore)
 {

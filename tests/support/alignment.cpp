@@ -80,6 +80,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     result.expectedStart = e;
     while (r < end) {
         result.recordedStop = r;
+        result.expectedStop = e;
         if (e >= expected.size()) {
             result.problem = "the recording goes on beyond the expected slots";
             return result;
@@ -123,6 +124,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         }
     }
     result.recordedStop = end;
+    result.expectedStop = e;
     result.faithful = true;
     result.equal = result.jumps == 0;
     return result;

@@ -15,6 +15,7 @@ struct Alignment {
     std::string problem;   // what went wrong, where
     size_t expectedStart = 0; // the expected slot that the recording's first sound matched
     size_t recordedStop = 0;  // where in the recording the comparison ended
+    size_t expectedStop = 0;  // the expected slot that it had reached there
 };
 
 // The recording misses the first few slots of a stream, so it is aligned with `expected`

@@ -26,7 +26,8 @@ Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, Sin
     Take take{recorded, {unchanged}};
     if (unchanged.equal)
         return take;
-    const size_t differs = unchanged.expectedStart + unchanged.matched;
+    // Not expectedStart + matched: a gap or a lost quantum before the step moves the place on.
+    const size_t differs = unchanged.expectedStop;
     for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
         take.alignments.back() = alignRecording(recorded, offlineTone(before, count, change, after));
         if (take.alignments.back().faithful)
