@@ -91,8 +91,8 @@ TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
     };
     for (const Case& c :
          {Case{"a gap", [](auto& r) { zeros(r, kAt, kQuantum); }, true},
-          Case{"a lost quantum", [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + kQuantum); },
-               false}}) {
+          Case{"a lost quantum",
+               [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + kQuantum); }, false}}) {
         std::vector<int16_t> recorded(played.begin() + 30, played.begin() + 3 * 88200);
         c.apply(recorded);
         const Alignment alignment = alignAcrossAStep(recorded, before, after).alignments.front();

@@ -224,9 +224,14 @@ TEST_F(Desktop, TheInstalledWindowShowsTheApplicationsIcon)
     const std::filesystem::path prefix = artifact("installed");
     const std::string nfgen = installedProgram(prefix);
     const std::filesystem::path share = std::filesystem::path(nfgen).parent_path() / ".." / "share";
-    Child child = spawnChild(nfgen, {}, {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_DATA_DIRS", share.string() + ":/usr/share"}});
+    Child child = spawnChild(nfgen, {}, {{"QT_QPA_PLATFORM", "xcb"},
+                                         {"XDG_DATA_DIRS", share.string() + ":/usr/share"}});
     const std::string window = XSession::awaitWindow("Vers.3.2");
-    ASSERT_NE(window, "") << "the window did not appear";
+    if (window.empty()) {
+        ADD_FAILURE() << "the window did not appear";
+        endChild(child);
+        return;
+    }
     // Qt hands the server our icon at 64, 48 and 32 pixels; the window manager puts one of its
     // own, of 48 pixels only, on a window that has none.
     const std::string icon = outputOf("/usr/bin/xprop", {"-id", window, "_NET_WM_ICON"});

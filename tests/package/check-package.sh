@@ -44,7 +44,8 @@ loaded=$(ldd "$root/usr/bin/nfgen" | awk '$1 == "libbass.so" { print $3 }')
 [[ -n $loaded && $(realpath "$loaded") == $(realpath "$root/usr/lib/nfgen/libbass.so") ]] ||
     fail "the program loads ${loaded:-no libbass.so}, not the one it was installed with"
 cd "$work"
-NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$desktop_test" --gtest_filter='Desktop.TonEin*:Desktop.TheInstalled*' | tee "$work/desktop.log"
+NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$desktop_test" \
+    --gtest_filter='Desktop.TonEin*:Desktop.TheInstalled*' | tee "$work/desktop.log"
 # A filter that matches nothing passes too.
 grep -q '^\[  PASSED  \] 2 tests\.' "$work/desktop.log" || fail "the desktop test did not run"
 echo "check-package: $(basename "$deb") installs and plays"

@@ -29,7 +29,8 @@ Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, Sin
     // Not expectedStart + matched: a gap or a lost quantum before the step moves the place on.
     const size_t differs = unchanged.expectedStop;
     for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
-        take.alignments.back() = alignRecording(recorded, offlineTone(before, count, change, after));
+        take.alignments.back() =
+            alignRecording(recorded, offlineTone(before, count, change, after));
         if (take.alignments.back().faithful)
             break;
     }

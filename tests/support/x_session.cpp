@@ -46,8 +46,8 @@ XSession::~XSession()
 
 std::string XSession::awaitWindow(const std::string& title)
 {
-    Child search = spawnChild("/usr/bin/timeout",
-                              {"4", kXdotool, "search", "--sync", "--onlyvisible", "--name", title});
+    Child search = spawnChild(
+        "/usr/bin/timeout", {"4", kXdotool, "search", "--sync", "--onlyvisible", "--name", title});
     const std::string window = nextLine(search);
     waitFor(search);
     return window;
