@@ -134,8 +134,7 @@ TEST_F(Desktop, TonEinPlaysTheDefaultToneAndTonAusSilencesIt)
         });
     // Equal to the generator slot by slot: both channels, the right one a phase step ahead.
     expectFaithful(take.alignments.front(), kSecond);
-    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), 16383);
-    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -16383);
+    expectPeaks(take.recorded, 16383);
     EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
         << "the tone went on after \"Ton aus\"";
 }
@@ -166,12 +165,7 @@ TEST_P(StepWhilePlaying, ChangesTheToneAtOneSlotWithoutAPhaseJump)
         [&step](const std::vector<int16_t>& recorded) {
             return alignAcrossAStep(recorded, kDefaultTone, step.after).alignments;
         });
-    EXPECT_FALSE(alignRecording(take.recorded, offlineTone(kDefaultTone, 4 * kSecond)).faithful)
-        << "the step never reached the sink";
-    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
-    const auto peak = static_cast<int16_t>(std::max(step.after.amplitude, kDefaultTone.amplitude));
-    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), peak);
-    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -peak);
+    expectStepped(take, kDefaultTone, step.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,11 +204,7 @@ TEST_F(Desktop, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
             wait(3500);
         },
         {}, Closing::WindowManager);
-    const SweepFit sweep = fitSweep(take.recorded, 300.0, 400.0);
-    ASSERT_GT(sweep.periods, 500u) << "the recording holds too little of the sweep";
-    EXPECT_NEAR(sweep.slope, 40.0, 2.0) << "Hz per second";
-    EXPECT_NEAR(sweep.lowest, 300.0, 1.5);
-    EXPECT_NEAR(sweep.highest, 400.0, 1.5);
+    expectSweep(take.recorded, 300.0, 400.0);
     EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
         << "the sweep did not close the output at its end";
 }

@@ -80,8 +80,7 @@ TEST_F(ToneSwitching, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
         },
         offlineTone(kDefaultTone, 4 * kSecond));
     expectFaithful(take.alignments.front(), kSecond * 3 / 2);
-    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), 16383);
-    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -16383);
+    expectPeaks(take.recorded, 16383);
 }
 
 TEST_F(ToneSwitching, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
@@ -205,14 +204,9 @@ TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
                                 }),
                                 kDefaultTone, step.after);
     });
-    EXPECT_FALSE(alignRecording(take.recorded, offlineTone(kDefaultTone, 4 * kSecond)).faithful)
-        << "the step never reached the sink";
-    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
+    expectStepped(take, kDefaultTone, step.after);
     EXPECT_EQ(Form1->Edit1->Text(), step.edit1);
     EXPECT_EQ(Form1->Edit2->Text(), step.edit2);
-    const int16_t peak = static_cast<int16_t>(std::max(step.after.amplitude, kDefaultTone.amplitude));
-    EXPECT_EQ(*std::max_element(take.recorded.begin(), take.recorded.end()), peak);
-    EXPECT_EQ(*std::min_element(take.recorded.begin(), take.recorded.end()), -peak);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,11 +222,7 @@ TEST_F(ToneSwitching, ASweepRisesBy40HzASecond)
     const auto recorded = record([] { click(Form1->Button7); });
     EXPECT_EQ(Form1->Edit1->Text(), "400");
 
-    const SweepFit sweep = fitSweep(recorded, 300.0, 400.0);
-    ASSERT_GT(sweep.periods, 500u) << "the recording holds too little of the sweep";
-    EXPECT_NEAR(sweep.slope, 40.0, 2.0) << "Hz per second";
-    EXPECT_NEAR(sweep.lowest, 300.0, 1.5);
-    EXPECT_NEAR(sweep.highest, 400.0, 1.5);
+    expectSweep(recorded, 300.0, 400.0);
     // The sweep closed the output at its end: the recording ends in silence.
     EXPECT_LT(endOfSoundOf(recorded) + kSecond / 10, recorded.size());
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recording_analysis.h"
+
 namespace {
 
 constexpr size_t kProbe = 64;        // slots that must agree to accept an alignment
@@ -63,14 +65,12 @@ bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected)
 {
     Alignment result;
-    const auto isSound = [](int16_t s) { return s != 0; };
-    const auto first = std::find_if(recorded.begin(), recorded.end(), isSound);
-    if (first == recorded.end()) {
+    size_t r = firstSoundOf(recorded);
+    if (r == recorded.size()) {
         result.problem = "the recording is silent";
         return result;
     }
-    size_t r = first - recorded.begin();
-    const size_t end = recorded.rend() - std::find_if(recorded.rbegin(), recorded.rend(), isSound);
+    const size_t end = endOfSoundOf(recorded);
     size_t e = find(recorded, r, expected, 0);
     result.recordedStop = r;
     if (e == expected.size()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 bool silent(const std::vector<int16_t>& recording)
 {
     return std::all_of(recording.begin(), recording.end(), [](int16_t s) { return s == 0; });
@@ -78,4 +80,27 @@ SweepFit fitSweep(const std::vector<int16_t>& recorded, double low, double high)
     if (fit.periods > 1)
         fit.slope = (n * stf - st * sf) / (n * stt - st * st);
     return fit;
+}
+
+void expectPeaks(const std::vector<int16_t>& recorded, int16_t peak)
+{
+    EXPECT_EQ(*std::max_element(recorded.begin(), recorded.end()), peak);
+    EXPECT_EQ(*std::min_element(recorded.begin(), recorded.end()), -peak);
+}
+
+void expectStepped(const Take& take, SineTone before, SineTone after)
+{
+    EXPECT_FALSE(alignRecording(take.recorded, offlineTone(before, 4 * kSlotsPerSecond)).faithful)
+        << "the step never reached the sink";
+    expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
+    expectPeaks(take.recorded, static_cast<int16_t>(std::max(after.amplitude, before.amplitude)));
+}
+
+void expectSweep(const std::vector<int16_t>& recorded, double low, double high)
+{
+    const SweepFit sweep = fitSweep(recorded, low, high);
+    ASSERT_GT(sweep.periods, 500u) << "the recording holds too little of the sweep";
+    EXPECT_NEAR(sweep.slope, 40.0, 2.0) << "Hz per second";
+    EXPECT_NEAR(sweep.lowest, low, 1.5);
+    EXPECT_NEAR(sweep.highest, high, 1.5);
 }

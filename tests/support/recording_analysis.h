@@ -37,3 +37,12 @@ struct SweepFit {
 // Fits the periods of a sweep from `low` to `high` Hz (half a Hz more on either side). A gap of
 // the server gives one long period, outside the range, and is left out so.
 SweepFit fitSweep(const std::vector<int16_t>& recorded, double low, double high);
+
+// The tests' verdicts on a recording:
+// its loudest slots are +peak and -peak;
+void expectPeaks(const std::vector<int16_t>& recorded, int16_t peak);
+// a take of alignAcrossAStep: the step reached the sink, the tone is equal across it over at
+// least 1.5 s, and the louder of the two tones sets the peaks;
+void expectStepped(const Take& take, SineTone before, SineTone after);
+// a sweep from `low` to `high` Hz, rising by 40 Hz a second.
+void expectSweep(const std::vector<int16_t>& recorded, double low, double high);
