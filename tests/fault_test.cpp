@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,11 +129,9 @@ StreamCounts streamsWhile(const std::function<void()>& during)
     std::thread watcher([&running, &counts] {
         int before = 0;
         while (running) {
-            FILE* listing = popen("pactl list short sink-inputs 2>/dev/null", "r");
-            int streams = 0;
-            for (int c = std::fgetc(listing); c != EOF; c = std::fgetc(listing))
-                streams += c == '\n';
-            pclose(listing);
+            const std::string listing =
+                outputOf("/usr/bin/pactl", {"list", "short", "sink-inputs"});
+            const int streams = static_cast<int>(std::count(listing.begin(), listing.end(), '\n'));
             counts.most = std::max(counts.most, streams);
             counts.lasting = std::max(counts.lasting, std::min(before, streams));
             before = streams;

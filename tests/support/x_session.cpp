@@ -11,10 +11,8 @@ const std::string kXdotool = "/usr/bin/xdotool";
 
 bool windowManagerRuns()
 {
-    Child xprop = spawnChild("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    const std::string line = nextLine(xprop);
-    waitFor(xprop);
-    return line.find("window id") != std::string::npos;
+    return outputOf("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
 }
 
 } // namespace
