@@ -2,7 +2,6 @@
 // sink: "Ton ein", "Ton aus", the step buttons on a playing tone, and a sweep in real time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -15,34 +14,18 @@
 #include "monitor_recorder.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
-#include "Unit1.h"
+#include "window_defaults.h"
 
 namespace {
-
-void click(TButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 constexpr size_t kSecond = kSlotsPerSecond;
 constexpr SineTone kDefaultTone{1000.0, 16383.5};
 
 class ToneSwitching : public testing::Test {
 protected:
-    void SetUp() override { defaults(); }
+    // The window's defaults, also before a second take.
+    void SetUp() override { restoreWindowDefaults(); }
     void TearDown() override { click(Form1->Button2); }
-
-    // The fields as the program starts, every step button enabled: also before a second take.
-    static void defaults()
-    {
-        TForm1& f = *Form1;
-        f.Edit1->SetText("1000");
-        f.Edit2->SetText("50");
-        f.Edit3->SetText("300");
-        f.Edit4->SetText("3000");
-        for (TButton* button : {f.Button3, f.Button4, f.Button5, f.Button6})
-            button->SetEnabled(true);
-    }
 
     // Records the sink while `actions` run, then stops the tone and lets the server drain into
     // the monitor.
@@ -62,7 +45,7 @@ protected:
                                  const std::vector<int16_t>& expected)
     {
         return withOneRetryForServerDisturbance([&] {
-            defaults();
+            restoreWindowDefaults();
             Take take{record(actions), {}};
             take.alignments.push_back(alignRecording(take.recorded, expected));
             return take;
@@ -133,7 +116,7 @@ TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSile
 TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
 {
     const Take take = withOneRetryForServerDisturbance([] {
-        defaults();
+        restoreWindowDefaults();
         Take t{record([] {
                    click(Form1->Button1);
                    QTest::qWait(1000);
@@ -195,7 +178,7 @@ TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
 {
     const Step& step = GetParam();
     const Take take = withOneRetryForServerDisturbance([&step] {
-        defaults();
+        restoreWindowDefaults();
         return alignAcrossAStep(record([&step] {
                                     click(Form1->Button1);
                                     QTest::qWait(1000);

@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Unit1.h"
+#include "window_defaults.h"
 
-// Fields with their defaults, every button enabled, the status line empty, the generator and
-// StopFlag at zero, the stand-in library answering every call.
+// The window's defaults, the generator and StopFlag at zero, the stand-in library answering
+// every call.
 void resetWindow();
-
-// A mouse click with the left button, as the user gives it.
-void click(TButton* button);
 
 class WindowTest : public testing::Test {
 protected:
