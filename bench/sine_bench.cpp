@@ -37,7 +37,7 @@ void BM_SineStreamProc(benchmark::State& state, double start)
 }
 BENCHMARK_CAPTURE(BM_SineStreamProc, phase_0, 0.0);
 // The largest phase the generator reaches before it takes 2^20 off.
-BENCHMARK_CAPTURE(BM_SineStreamProc, phase_below_2e20, 1048576.0 - 40.0);
+BENCHMARK_CAPTURE(BM_SineStreamProc, phase_below_2e20, PhaseWrap - 40.0);
 
 // What the sine alone costs where an unbounded phase would be after long play: 4e7 half
 // cycles is a 22 kHz tone after 15 minutes, 1e9 a 1 kHz tone after 6 days.
@@ -55,7 +55,7 @@ void BM_SinOfPhase(benchmark::State& state, double start)
     reportPerSlot(state, kBufferBytes / 2);
 }
 BENCHMARK_CAPTURE(BM_SinOfPhase, phase_0, 0.0);
-BENCHMARK_CAPTURE(BM_SinOfPhase, phase_2e20, 1048576.0);
+BENCHMARK_CAPTURE(BM_SinOfPhase, phase_2e20, PhaseWrap);
 BENCHMARK_CAPTURE(BM_SinOfPhase, phase_4e7, 4.0e7);
 BENCHMARK_CAPTURE(BM_SinOfPhase, phase_1e9, 1.0e9);
 

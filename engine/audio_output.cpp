@@ -2,6 +2,17 @@
 
 #include "generator.h"
 
+namespace {
+
+// The window's box for a failed library call: the message and, on a second line, the
+// library's error code, fetched before any other call into the library.
+void ShowError(OutputWindow& window, const std::string& message)
+{
+    window.ShowErrorBox(message + "\r\n(error code: " + std::to_string(BASS_ErrorGetCode()) + ")");
+}
+
+} // namespace
+
 void VersionCheck(ProgramShell& shell)
 {
     if ((BASS_GetVersion() >> 16) != RequiredLibraryVersion) {
@@ -38,7 +49,3 @@ bool PlaybackStart(OutputWindow& window, BASS_Handle stream)
     return true;
 }
 
-void ShowError(OutputWindow& window, const std::string& message)
-{
-    window.ShowErrorBox(message + "\r\n(error code: " + std::to_string(BASS_ErrorGetCode()) + ")");
-}

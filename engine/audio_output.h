@@ -33,7 +33,3 @@ bool OpenSequence(OutputWindow& window, BASS_Handle& stream);
 
 // Starts the stream; on failure the window shows the error and the result is false.
 bool PlaybackStart(OutputWindow& window, BASS_Handle stream);
-
-// The window's box for a failed library call: the message and, on a second line, the
-// library's error code, fetched before any other call into the library.
-void ShowError(OutputWindow& window, const std::string& message);

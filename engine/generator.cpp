@@ -13,10 +13,6 @@ namespace {
 
 constexpr int32_t kFullScale = 32767;
 
-// 2^20 is a whole number of sine periods (of 2 each), so taking it off leaves every sample as
-// it was; it keeps the phase where sin() is fast and the phase step loses no precision.
-constexpr double kPhaseWrap = 1048576.0;
-
 int16_t saturate(double sample)
 {
     // Beyond full scale a crest clips instead of wrapping into a spike of the opposite sign.
@@ -44,10 +40,10 @@ uint32_t SineStreamProc(BASS_Handle, void* buffer, uint32_t length, void*)
         out[2 * slot + 1] = static_cast<unsigned char>(sample >> 8);
 
         phase += Frequency.load(std::memory_order_relaxed) / SampleRate;
-        if (phase >= kPhaseWrap)
-            phase -= kPhaseWrap;
-        else if (phase <= -kPhaseWrap)
-            phase += kPhaseWrap;
+        if (phase >= PhaseWrap)
+            phase -= PhaseWrap;
+        else if (phase <= -PhaseWrap)
+            phase += PhaseWrap;
     }
     Phase.store(phase, std::memory_order_relaxed);
     return length;

@@ -10,6 +10,10 @@
 // Frames per second of the device, the stream and the phase step.
 inline constexpr uint32_t SampleRate = 44100;
 
+// 2^20 half cycles, a whole number of sine periods (of 2 each): the callback takes it off the
+// phase, which leaves every sample as it was, keeps sin() fast and the phase step precise.
+inline constexpr double PhaseWrap = 1048576.0;
+
 // In half cycles: each sample is sin(pi * Phase). Reset by the window only while no stream
 // plays; advanced by the callback otherwise.
 extern std::atomic<double> Phase;

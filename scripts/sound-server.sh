@@ -89,19 +89,29 @@ wait_for() {
     done
 }
 
+readonly SERVER_PROCESSES=" dbus-daemon pipewire wireplumber pipewire-pulse "
+
+# Whether PID is still one of the server's processes: a stale pid file may name a pid that
+# has since gone to another program.
+ours() {
+    local comm
+    comm=$(cat "/proc/$1/comm" 2>/dev/null) || return 1
+    [[ $SERVER_PROCESSES == *" $comm "* ]]
+}
+
 stop() {
     local dir=$1 pid
     [[ -f $dir/pids ]] || return 0
     # Newest first: the clients of the server before the server, the bus last.
     for pid in $(tac "$dir/pids"); do
-        kill "$pid" 2>/dev/null || true
+        ours "$pid" && kill "$pid" 2>/dev/null || true
     done
     for pid in $(tac "$dir/pids"); do
         for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
+            ours "$pid" || break
             sleep 0.1
         done
-        kill -9 "$pid" 2>/dev/null || true
+        ours "$pid" && kill -9 "$pid" 2>/dev/null || true
     done
     rm -f "$dir/pids"
 }

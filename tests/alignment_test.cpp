@@ -31,9 +31,9 @@ class Comparison : public testing::TestWithParam<Disturbance> {};
 
 TEST_P(Comparison, TellsTheServersDisturbancesFromWrongSamples)
 {
-    const auto expected = offlineTone({1000.0, 16383.5}, 4 * 88200);
+    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
     // The recording misses the stream's first slots and holds silence after it.
-    std::vector<int16_t> recorded(expected.begin() + 30, expected.begin() + 3 * 88200);
+    std::vector<int16_t> recorded(expected.begin() + 30, expected.begin() + 3 * kSlotsPerSecond);
     recorded.insert(recorded.end(), 4000, 0);
     GetParam().apply(recorded);
 
@@ -83,7 +83,7 @@ TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
 {
     const SineTone before{1000.0, 16383.5};
     const SineTone after{1010.0, 16383.5};
-    const auto played = offlineTone(before, 4 * 88200, 150000, after);
+    const auto played = offlineTone(before, 4 * kSlotsPerSecond, 150000, after);
     struct Case {
         const char* name;
         std::function<void(std::vector<int16_t>&)> apply;
@@ -93,7 +93,7 @@ TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
          {Case{"a gap", [](auto& r) { zeros(r, kAt, kQuantum); }, true},
           Case{"a lost quantum",
                [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + kQuantum); }, false}}) {
-        std::vector<int16_t> recorded(played.begin() + 30, played.begin() + 3 * 88200);
+        std::vector<int16_t> recorded(played.begin() + 30, played.begin() + 3 * kSlotsPerSecond);
         c.apply(recorded);
         const Alignment alignment = alignAcrossAStep(recorded, before, after).alignments.front();
         EXPECT_TRUE(alignment.faithful) << c.name << ": " << alignment.problem;

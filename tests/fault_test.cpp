@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +29,9 @@ public:
     OwnServer()
     {
         char folder[] = "/tmp/nfgen-fault-XXXXXX";
-        folder_ = mkdtemp(folder);
+        if (mkdtemp(folder) == nullptr)
+            throw std::runtime_error(std::string("no scratch folder: ") + std::strerror(errno));
+        folder_ = folder;
         server_ = folder_ + "/server";
     }
     ~OwnServer()
@@ -34,8 +39,8 @@ public:
         stop();
         std::filesystem::remove_all(folder_);
     }
-    void start() { EXPECT_EQ(std::system(("bash " + kSoundServer + " start " + server_).c_str()), 0); }
-    void stop() { std::system(("bash " + kSoundServer + " stop " + server_ + " 2>/dev/null").c_str()); }
+    void start() { EXPECT_EQ(runToEnd("/bin/bash", {kSoundServer, "start", server_}), 0); }
+    void stop() { EXPECT_EQ(runToEnd("/bin/bash", {kSoundServer, "stop", server_}), 0); }
 
     // What a program needs to reach it, and nothing else.
     std::map<std::string, std::string> environment() const
@@ -56,18 +61,6 @@ private:
     std::string folder_;
     std::string server_;
 };
-
-// The lines up to and including `last`.
-std::vector<std::string> linesUpTo(Child& child, const std::string& last)
-{
-    std::vector<std::string> lines;
-    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
-        lines.push_back(line);
-        if (line == last)
-            break;
-    }
-    return lines;
-}
 
 bool anyStartsWith(const std::vector<std::string>& lines, const std::string& start)
 {
@@ -92,11 +85,11 @@ TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
         Child child = spawnChild(FORM_RUNNER, script, server.environment());
 
         if (serverAtStart) {
-            ASSERT_EQ(linesUpTo(child, "playing").back(), "playing");
+            ASSERT_EQ(linesOf(child, {.upTo = "playing"}).back(), "playing");
             server.stop();
             server.touch("gone");
         }
-        const std::vector<std::string> refused = linesUpTo(child, "refused");
+        const std::vector<std::string> refused = linesOf(child, {.upTo = "refused"});
         ASSERT_FALSE(refused.empty());
         EXPECT_EQ(refused.front(), "boxes 1");
         EXPECT_TRUE(anyStartsWith(refused, "box Default-Soundkarte kann nicht gestartet werden!"));
@@ -107,7 +100,7 @@ TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
         server.touch("back");
         const std::vector<std::string> expected{"boxes 0", "done", "script ended", "edit1",
                                                 "output open"};
-        EXPECT_EQ(linesUpTo(child, "output open"), expected);
+        EXPECT_EQ(linesOf(child, {.upTo = "output open"}), expected);
         const int status = waitFor(child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 99);
@@ -162,10 +155,8 @@ TEST(Faults, RapidClicksNeverOpenMoreThanOneStream)
     int status = 0;
     const StreamCounts streams = streamsWhile([&] {
         Child child = spawnChild(FORM_RUNNER, script, {{"QT_QPA_PLATFORM", "offscreen"}});
-        for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
-            if (!line.starts_with("span "))
-                lines.push_back(line);
-        }
+        // "span" is a time, for the measuring script.
+        lines = linesOf(child, {.skipping = "span "});
         status = waitFor(child);
     });
     EXPECT_GE(streams.most, 1) << "no stream of ours was ever listed";
@@ -181,9 +172,7 @@ TEST(Faults, EndingWhileATonePlaysFiftyTimesInARow)
     for (int run = 0; run < 50; ++run) {
         Child child = spawnChild(FORM_RUNNER, {"click:Button1", "wait:50", "close"},
                                  {{"QT_QPA_PLATFORM", "offscreen"}});
-        std::vector<std::string> lines;
-        for (std::string line = nextLine(child); !line.empty(); line = nextLine(child))
-            lines.push_back(line);
+        const std::vector<std::string> lines = linesOf(child);
         const int status = waitFor(child);
         ASSERT_TRUE(WIFEXITED(status)) << "run " << run;
         ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run;

@@ -131,23 +131,23 @@ TEST(Generator, AFrequencyChangeContinuesFromTheCurrentPhase)
     EXPECT_DOUBLE_EQ(Phase.load(), 3 * 1000.0 / SampleRate + 2000.0 / SampleRate);
 }
 
-struct PhaseWrap {
+struct WrapCase {
     double frequency;
     double start;
     double end;
 };
 
-void PrintTo(const PhaseWrap& c, std::ostream* os)
+void PrintTo(const WrapCase& c, std::ostream* os)
 {
     *os << c.frequency << " Hz from " << c.start;
 }
 
-class PhaseWrapTest : public testing::TestWithParam<PhaseWrap> {};
+class PhaseWrapTest : public testing::TestWithParam<WrapCase> {};
 
 // A step of 1/4 is exact, so the phase before and after 2^20 can be checked to the bit.
 TEST_P(PhaseWrapTest, TakesOffTwoToTheTwentiethOnceReachedAndStaysOnTheSine)
 {
-    const PhaseWrap& c = GetParam();
+    const WrapCase& c = GetParam();
     const double amplitude = 32767.0;
     const double step = c.frequency / SampleRate;
     const auto samples = generate(c.start, c.frequency, amplitude, 20);
@@ -155,17 +155,17 @@ TEST_P(PhaseWrapTest, TakesOffTwoToTheTwentiethOnceReachedAndStaysOnTheSine)
 
     double unwrapped = c.start;
     for (size_t i = 0; i < samples.size(); ++i, unwrapped += step) {
-        const double phase = std::abs(unwrapped) < 1048576.0
+        const double phase = std::abs(unwrapped) < PhaseWrap
                                  ? unwrapped
-                                 : unwrapped - std::copysign(1048576.0, unwrapped);
+                                 : unwrapped - std::copysign(PhaseWrap, unwrapped);
         EXPECT_EQ(samples[i], std::trunc(std::sin(std::numbers::pi * phase) * amplitude))
             << "slot " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generator, PhaseWrapTest,
-                         testing::Values(PhaseWrap{11025.0, 1048576.0 - 2.5, 2.5},
-                                         PhaseWrap{-11025.0, -1048576.0 + 2.5, -2.5}));
+                         testing::Values(WrapCase{11025.0, PhaseWrap - 2.5, 2.5},
+                                         WrapCase{-11025.0, -PhaseWrap + 2.5, -2.5}));
 
 struct AmplitudeRule {
     int32_t percent;

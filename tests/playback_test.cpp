@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // Passes the generator's output through and keeps a copy, to see what reached the device.
 struct Tap {
-    std::vector<int16_t> written = std::vector<int16_t>(44100 * 2 * 8);
+    std::vector<int16_t> written = std::vector<int16_t>(kSlotsPerSecond * 8);
     std::atomic<size_t> used{0};
     std::atomic<unsigned> calls{0};
 };
@@ -106,7 +106,7 @@ TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
     AmplitudePercent = GetParam().percent;
     ApplyAmplitudeRule();
     const SineTone tone{GetParam().frequency, Amplitude};
-    const auto expected = offlineTone(tone, 44100 * 2 * 4);
+    const auto expected = offlineTone(tone, kSlotsPerSecond * 4);
     const Take take = withOneRetryForServerDisturbance([&] {
         Frequency = tone.frequency;
         Amplitude = tone.amplitude;
@@ -114,7 +114,7 @@ TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
         t.alignments.push_back(alignRecording(t.recorded, expected));
         return t;
     });
-    expectFaithful(take.alignments.front(), 44100 * 2 * 3 / 2);
+    expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Playback, RecordedTone,
@@ -133,7 +133,7 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
         t.alignments.push_back(alignRecording(t.recorded, written));
         return t;
     });
-    ASSERT_GT(written.size(), 44100u * 2);
+    ASSERT_GT(written.size(), kSlotsPerSecond);
 
     // Where the new frequency first shows, then the slot at which it took over: from there the
     // output is the 1500 Hz sine continuing the 1000 Hz phase.
@@ -147,7 +147,7 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
     EXPECT_TRUE(continuous) << "the samples from slot " << differs << " on are no 1500 Hz sine "
                             << "going on from the phase the 1000 Hz tone had reached";
 
-    expectFaithful(take.alignments.front(), 44100 * 2 * 3 / 2);
+    expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
 }
 
 TEST_F(Playback, NoCallbackRunsOnceFreeHasReturned)

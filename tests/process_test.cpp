@@ -84,9 +84,7 @@ TEST(Process, InitFailsWithACodeWhenNoSoundServerAnswers)
                                              {"ALSA_CONFIG_PATH", none},
                                              {"SDL_AUDIODRIVER", ""}},
                         true);
-    std::vector<std::string> lines;
-    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child))
-        lines.push_back(line);
+    const std::vector<std::string> lines = linesOf(child);
     const int status = waitFor(child);
     rmdir(folder);
     // SDL falls back to ALSA, which has no card to open; the library says so once, with SDL's

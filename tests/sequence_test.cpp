@@ -122,7 +122,7 @@ TEST(Sequences, StopSequenceStopsThenFrees)
 
 TEST(Sequences, VersionCheckPassesEveryRevisionOfVersionTwoThree)
 {
-    for (uint32_t version : {0x02030000u, 0x02030A1Fu, 0x0203FFFFu}) {
+    for (uint32_t version : {BASS_VERSION_2_3, 0x02030A1Fu, 0x0203FFFFu}) {
         bass_double::reset({.version = version});
         RecordingShell shell;
         EXPECT_NO_THROW(VersionCheck(shell));

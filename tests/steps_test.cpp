@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"Edit1=5 -10 Edit1=-10 +10", "0", "50", "0111", 0, 7, kSeven},
         StepCase{"+5 +5 +5 +5 +5 +5 +5 +5 +5 +5", "1000", "100", "1101", 1234, 100, 32767},
         StepCase{"Edit2=10 -5", "1000", "5", "1110", 1234, 5, 1638.35},
+        // Each amplitude step enables the opposite one again, "-5" from 100 included.
+        StepCase{"Edit2=10 -5 +5", "1000", "10", "1111", 1234, 10, 3276.7},
+        StepCase{"Edit2=95 +5 -5", "1000", "95", "1111", 1234, 95, 31128.65},
         StepCase{"Edit2=10 -5 Edit2=0 +5", "1000", "5", "1110", 1234, 5, 1638.35},
         StepCase{"Edit2=0 +5", "1000", "5", "1111", 1234, 5, 1638.35},
         // Beyond 100 % the level is not limited: "-5" from 103 enables nothing.

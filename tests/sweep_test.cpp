@@ -127,10 +127,13 @@ struct Range {
 
 TEST_F(Sweep, AStopAtOrBelowTheStartTakesNoStepAndOneAboveTakesOne)
 {
+    // The last: a count of stop minus start would overflow.
     for (const Range& range : {Range{"300", "300", {}}, Range{"300", "200", {}},
-                               Range{"300", "301", {"301"}}}) {
+                               Range{"300", "301", {"301"}}, Range{"300", "-2147483600", {}}}) {
         SCOPED_TRACE(std::string(range.start) + " to " + range.stop);
         resetWindow();
+        // As a "Ton aus" before leaves it: the sweep clears it at its start.
+        StopFlag = 10;
         shown.clear();
         Form1->Edit3->SetText(range.start);
         Form1->Edit4->SetText(range.stop);

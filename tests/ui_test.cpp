@@ -55,7 +55,9 @@ QPalette::ColorRole textRole(TControl* control)
     return QPalette::WindowText;
 }
 
-TEST(Window, EveryControlAsLaidOut)
+class Window : public WindowTest {};
+
+TEST_F(Window, EveryControlAsLaidOut)
 {
     TForm1& f = *Form1;
     const std::vector<Row> rows{
@@ -120,7 +122,7 @@ TEST(Window, EveryControlAsLaidOut)
     }
 }
 
-TEST(Window, FrameCaptionPlaceAndFont)
+TEST_F(Window, FrameCaptionPlaceAndFont)
 {
     EXPECT_EQ(Form1->Caption(), " Vers.3.2" + std::string(22, ' ') + "\u00a9 2026 die nfgen-Entwickler");
     EXPECT_EQ(Form1->frameGeometry(), QRect(195, 118, 359, 323));
@@ -132,7 +134,7 @@ TEST(Window, FrameCaptionPlaceAndFont)
     EXPECT_TRUE(Form1->BitBtn1->icon().availableSizes().contains(QSize(18, 18)));
 }
 
-TEST(Window, ScalesWithTheDevicePixelRatio)
+TEST_F(Window, ScalesWithTheDevicePixelRatio)
 {
     const char* factor = std::getenv("QT_SCALE_FACTOR");
     const double expected = factor != nullptr ? std::atof(factor) : 1.0;
@@ -142,7 +144,7 @@ TEST(Window, ScalesWithTheDevicePixelRatio)
     EXPECT_EQ(Form1->Button1->grab().size(), QSize(89, 25) * expected);
 }
 
-TEST(Window, ShowsScrollBarsWhenMadeSmallerThanItsControls)
+TEST_F(Window, ShowsScrollBarsWhenMadeSmallerThanItsControls)
 {
     const QSize full = Form1->size();
     const auto bars = Form1->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
@@ -174,7 +176,7 @@ TEST(Window, ShowsScrollBarsWhenMadeSmallerThanItsControls)
     EXPECT_EQ(Form1->StaticText1->pos(), QPoint(16, 8));
 }
 
-TEST(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)
+TEST_F(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)
 {
     TForm1& f = *Form1;
     const std::vector<QWidget*> order{f.Button1, f.BitBtn1, f.Button2, f.Button5,
@@ -185,10 +187,9 @@ TEST(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "after Tab " << i;
     }
-    f.Button1->setFocus();
 }
 
-TEST(Window, FieldLimitsApplyToTypingAndPastingOnly)
+TEST_F(Window, FieldLimitsApplyToTypingAndPastingOnly)
 {
     TEdit* field = Form1->Edit1;
     field->setFocus();
@@ -215,55 +216,6 @@ TEST(Window, FieldLimitsApplyToTypingAndPastingOnly)
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, "0");
     EXPECT_EQ(field->Text(), "12345678");
-    field->SetText("1000");
-    Form1->Button1->setFocus();
-}
-
-struct TitleCase {
-    const char* path;
-    const char* title;
-};
-
-TEST(Application, TitleIsTheFileNameUpToItsFirstDotCapitalisedOnlyAtTheStart)
-{
-    for (const TitleCase& c : {TitleCase{"/usr/bin/nfgen", "nfgen"},
-                               TitleCase{"/opt/NFGEN.bin", "Nfgen"},
-                               TitleCase{"/x/Sinus.Generator.exe", "Sinus"},
-                               TitleCase{"ToneGen", "Tonegen"}, TitleCase{"/a/.hidden", ""}})
-        EXPECT_EQ(ApplicationTitleFor(c.path), c.title) << c.path;
-    EXPECT_EQ(Application->Title(), "ui_test");
-}
-
-uint32_t nearTheWrap()
-{
-    return 0xFFFFFFF0u;
-}
-
-TEST(SystemServices, TheQuitRequestIsTakenOnceWithItsExitCode)
-{
-    PostQuitMessage(7);
-    TMsg message;
-    ASSERT_TRUE(PeekMessage(message));
-    EXPECT_TRUE(message.quit);
-    EXPECT_EQ(message.exitCode, 7);
-    ASSERT_TRUE(PeekMessage(message));
-    EXPECT_FALSE(message.quit);
-    // The loop's wake-up finds no request left and goes on.
-    DispatchMessage(message);
-    EXPECT_TRUE(Form1->isVisible());
-}
-
-TEST(SystemServices, TheTickCounterCanBeReplaced)
-{
-    const uint32_t before = GetTickCount();
-    QTest::qWait(50);
-    const uint32_t elapsed = GetTickCount() - before;
-    EXPECT_GE(elapsed, 50u);
-    EXPECT_LT(elapsed, 5000u);
-    SetTickCountSource(nearTheWrap);
-    EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
-    SetTickCountSource(nullptr);
-    EXPECT_LT(GetTickCount() - before, 5000u);
 }
 
 // The window as the user left it: every text and state that a command could change.
@@ -279,10 +231,10 @@ std::vector<std::string> visibleState()
     return state;
 }
 
-TEST(ToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
+class ToneSwitching : public WindowTest {};
+
+TEST_F(ToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
 {
-    bass_double::reset();
-    StopFlag = 0;
     const auto before = visibleState();
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     EXPECT_EQ(StopFlag, 10);
@@ -290,7 +242,7 @@ TEST(ToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
     EXPECT_EQ(bass_double::callNames(), (std::vector<std::string>{"BASS_Stop", "BASS_Free"}));
 }
 
-TEST(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
+TEST_F(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
 {
     bass_double::reset({.initError = 23});
     Form1->Label5->SetCaption("Wiedergabe kann nicht gestartet werden.");
@@ -305,7 +257,6 @@ TEST(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
     EXPECT_EQ(box.title, DefaultBoxTitle);
     // The start ended there: the status line keeps what it showed.
     EXPECT_EQ(Form1->Label5->Caption(), "Wiedergabe kann nicht gestartet werden.");
-    Form1->Label5->SetCaption("");
 }
 
 using Names = std::vector<std::string>;
@@ -414,20 +365,6 @@ TEST_F(Commands, ClosingLeavesTheWindowWorkingUntilTheMainLoopReadsTheRequest)
     EXPECT_FALSE(GetMessage(message));
     EXPECT_EQ(message.exitCode, 0);
     EXPECT_TRUE(GetMessage(message)) << "the request is taken once";
-}
-
-TEST(Window, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)
-{
-    {
-        TForm form;
-        form.setWindowFlag(Qt::FramelessWindowHint);
-        form.SetOuterBounds(10, 20, 359, 323);
-        form.show();
-        QTest::qWait(50);
-        EXPECT_EQ(form.geometry(), QRect(10, 20, 343, 289));
-    }
-    Form1->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
 }
 
 } // namespace

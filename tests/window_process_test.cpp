@@ -9,16 +9,8 @@ namespace {
 
 const std::map<std::string, std::string> kOffscreen{{"QT_QPA_PLATFORM", "offscreen"}};
 
-std::vector<std::string> linesOf(Child& child)
-{
-    std::vector<std::string> lines;
-    // "span" is a time, for the measuring script.
-    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
-        if (!line.starts_with("span "))
-            lines.push_back(line);
-    }
-    return lines;
-}
+// "span" is a time, for the measuring script.
+const LineFilter kWithoutSpans{.skipping = "span "};
 
 TEST(ProgramEnd, AWrongLibraryVersionIsShownWithoutBlockingTheWindowThenEndsWithCodeZero)
 {
@@ -34,7 +26,7 @@ TEST(ProgramEnd, AWrongLibraryVersionIsShownWithoutBlockingTheWindowThenEndsWith
     const std::string box = "box Falsche Version der BASS.dll geladen!|Fehler|no owner|error icon";
     const std::vector<std::string> expected{"boxes 1", box, "boxes 2", box, box,
                                             "edit1", "output closed"};
-    EXPECT_EQ(linesOf(child), expected);
+    EXPECT_EQ(linesOf(child, kWithoutSpans), expected);
     const int status = waitFor(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -71,7 +63,7 @@ TEST(ProgramEnd, ClosingTheWindowEndsWithCodeZeroOnceTheMainLoopReadsTheRequest)
         for (const std::string& step : ending.script)
             name += step + " ";
         Child child = spawnChild(FORM_RUNNER, ending.script, kOffscreen);
-        const std::vector<std::string> lines = linesOf(child);
+        const std::vector<std::string> lines = linesOf(child, kWithoutSpans);
         const int status = waitFor(child);
         ASSERT_TRUE(WIFEXITED(status)) << name;
         EXPECT_EQ(WEXITSTATUS(status), 0) << name;
@@ -88,7 +80,7 @@ TEST(ProgramStart, QtSeesNoneOfTheCommandLine)
     const std::vector<std::string> expected{"arguments 1 left-to-right", "unknown step -platform",
                                             "unknown step none-such", "unknown step -reverse",
                                             "script ended", "edit1", "output closed"};
-    EXPECT_EQ(linesOf(child), expected);
+    EXPECT_EQ(linesOf(child, kWithoutSpans), expected);
     const int status = waitFor(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 99);
@@ -100,7 +92,7 @@ TEST(ProgramStart, ALibraryThatLacksAFunctionStopsTheProgramAtLoad)
     environment["LD_LIBRARY_PATH"] = INCOMPLETE_LIBRARY_DIR;
     // Bound lazily, the program would start and run until the first "Ton ein".
     Child child = spawnChild(PROGRAM, {}, environment);
-    EXPECT_EQ(linesOf(child), std::vector<std::string>{});
+    EXPECT_EQ(linesOf(child, kWithoutSpans), std::vector<std::string>{});
     const int status = waitFor(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 127) << "the dynamic loader's code for a missing symbol";

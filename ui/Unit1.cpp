@@ -172,8 +172,8 @@ void TForm1::Button2Click(TObject*)
 }
 
 // The step buttons write the generator directly, so a playing tone follows at its next sample
-// and keeps its phase. Each compares the value before its step; a button disabled at an end
-// comes back only with the opposite step.
+// and keeps its phase. Each compares the value before its step: the opposite step enables a
+// button again only when that value passes the test, so "+10" from 1 leaves "-10" disabled.
 void TForm1::Button3Click(TObject*)
 {
     Frequency = StrToInt(Edit1->Text());
@@ -234,14 +234,16 @@ void TForm1::Button7Click(TObject*)
     const int32_t start = StrToInt(Edit3->Text());
     const int32_t stop = StrToInt(Edit4->Text());
     Frequency = start;
-    // No step when the stop lies at or below the start.
-    for (int32_t steps = stop - start; steps > 0; --steps) {
-        Frequency = Frequency + 1;
-        Delay(kSweepPause);
-        Edit1->SetText(frequencyText());
-        // "Ton aus" has closed the output already.
-        if (StopFlag == kStopRequested)
-            return;
+    // Compared before subtracting: a stop far below the start would overflow the count.
+    if (stop > start) {
+        for (int32_t steps = stop - start; steps > 0; --steps) {
+            Frequency = Frequency + 1;
+            Delay(kSweepPause);
+            Edit1->SetText(frequencyText());
+            // "Ton aus" has closed the output already.
+            if (StopFlag == kStopRequested)
+                return;
+        }
     }
     StopSequence();
 }

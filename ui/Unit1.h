@@ -9,7 +9,8 @@
 #include "forms.h"
 #include "stdctrls.h"
 
-// 10 once "Ton aus" asked a running sweep to end, 0 otherwise.
+// 10 after every "Ton aus", which a running sweep takes as its end; 0 from the window's creation
+// and from the start of each sweep.
 extern uint8_t StopFlag;
 
 class TForm1 : public TForm, public OutputWindow {

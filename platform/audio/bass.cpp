@@ -11,7 +11,7 @@ namespace {
 #ifdef BASS_REPORTED_VERSION
 constexpr uint32_t kVersion = BASS_REPORTED_VERSION;
 #else
-constexpr uint32_t kVersion = 0x02030000;
+constexpr uint32_t kVersion = BASS_VERSION_2_3;
 #endif
 constexpr int kDefaultDevice = -1;
 constexpr int kChannels = 2;

@@ -32,6 +32,9 @@ enum : int {
     BASS_ERROR_NOTAVAIL = 37, // the sound system has no playback device that opens
 };
 
+// The version number that this library reports: 2.3 in the high 16 bits.
+inline constexpr uint32_t BASS_VERSION_2_3 = 0x02030000;
+
 // Version number; the high 16 bits are 0x0203.
 BASS_API uint32_t BASS_GetVersion();
 

@@ -33,10 +33,8 @@ TBitBtn::TBitBtn(QWidget* parent) : TButton(parent)
     setIconSize(QSize(kGlyphSize, kGlyphSize));
 }
 
-void TBitBtn::SetKind(TBitBtnKind kind)
+void TBitBtn::SetKind(TBitBtnKind)
 {
-    if (kind != TBitBtnKind::bkClose)
-        return;
     SetCaption("&Close");
     setIcon(openDoor());
     // Neither the default nor the cancel button: Enter clicks it only while it has the focus.

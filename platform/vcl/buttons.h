@@ -3,7 +3,7 @@
 
 #include "stdctrls.h"
 
-enum class TBitBtnKind { bkCustom, bkClose };
+enum class TBitBtnKind { bkClose };
 
 class TBitBtn : public TButton {
 public:

@@ -1,18 +1,5 @@
 #include "controls.h"
 
-#include "forms.h"
-
-void RunCommand(const TNotifyEvent& handler, TObject* sender)
-{
-    if (!handler)
-        return;
-    try {
-        handler(sender);
-    } catch (const Exception& error) {
-        Application->ShowException(error);
-    }
-}
-
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     widget_->setGeometry(left, top, width, height);
@@ -23,10 +10,10 @@ void TControl::SetFont(const std::string& name, int pixelHeight, const TColor& c
     QFont font(QString::fromStdString(name));
     font.setPixelSize(pixelHeight);
     widget_->setFont(font);
-    SetFontColor(color);
+    setFontColor(color);
 }
 
-void TControl::SetFontColor(const TColor& color)
+void TControl::setFontColor(const TColor& color)
 {
     setPaletteColor({QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, color);
 }

@@ -1,6 +1,6 @@
 // What every control of the component library has on top of its Qt widget: bounds in pixels
 // within the parent's client area, a place in the tab order, a font by name, pixel height and
-// colour, and a click handler that runs under the application's error handler.
+// colour.
 #pragma once
 
 #include <functional>
@@ -18,9 +18,6 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-// Runs a command; an Exception it raises ends it and is shown by the application.
-void RunCommand(const TNotifyEvent& handler, TObject* sender);
-
 class TControl : public TObject {
 public:
     explicit TControl(QWidget* widget) : widget_(widget) {}
@@ -30,8 +27,6 @@ public:
 
     void SetBounds(int left, int top, int width, int height);
     void SetFont(const std::string& name, int pixelHeight, const TColor& color);
-    // Colour of the font alone, keeping name and height (inherited from the parent).
-    void SetFontColor(const TColor& color);
     // The control's own background colour.
     virtual void SetColor(const TColor& color);
     bool Enabled() const { return widget_->isEnabled(); }
@@ -43,6 +38,7 @@ public:
     virtual bool TabStop() const { return false; }
 
 private:
+    void setFontColor(const TColor& color);
     void setPaletteColor(std::initializer_list<QPalette::ColorRole> roles, const TColor& color);
 
     QWidget* widget_; // owned by its Qt parent

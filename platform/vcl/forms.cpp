@@ -238,3 +238,14 @@ void TApplication::ShowException(const Exception& error)
         message += '.';
     ShowMessageBox(MainForm, message, Title(), BoxIcon::Error);
 }
+
+void RunCommand(const TNotifyEvent& handler, TObject* sender)
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const Exception& error) {
+        Application->ShowException(error);
+    }
+}

@@ -104,5 +104,8 @@ private:
 
 extern TApplication* Application;
 
+// Runs a command; an Exception it raises ends it and is shown by the application's handler.
+void RunCommand(const TNotifyEvent& handler, TObject* sender);
+
 // The rule of Title, for any file path.
 std::string ApplicationTitleFor(const std::string& path);

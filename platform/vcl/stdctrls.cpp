@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+#include "forms.h"
+
 namespace {
 
 // Cuts what the user types or pastes so that the text stays within the limit: a pasted text

@@ -16,7 +16,7 @@ struct Call {
 };
 
 struct Script {
-    uint32_t version = 0x02030000;
+    uint32_t version = BASS_VERSION_2_3;
     int initError = BASS_OK;   // non-zero: BASS_Init fails with this code
     int createError = BASS_OK; // non-zero: BASS_StreamCreate fails with this code
     int playError = BASS_OK;   // non-zero: BASS_ChannelPlay fails with this code

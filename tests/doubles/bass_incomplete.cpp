@@ -4,7 +4,7 @@
 
 uint32_t BASS_GetVersion()
 {
-    return 0x02030000;
+    return BASS_VERSION_2_3;
 }
 
 BASS_Bool BASS_Init(int, uint32_t, uint32_t, void*, const void*)

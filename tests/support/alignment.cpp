@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kProbe = 64;        // slots that must agree to accept an alignment
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
-constexpr size_t kSearchWindow = 44100 * 2 * 2;
+constexpr size_t kSearchWindow = 2 * kSlotsPerSecond;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 
 // Whether the recording from `at` on continues expected slot `e`, over the probe's length.

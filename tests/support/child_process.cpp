@@ -65,6 +65,18 @@ std::string nextLine(const Child& child)
     return line;
 }
 
+std::vector<std::string> linesOf(const Child& child, const LineFilter& filter)
+{
+    std::vector<std::string> lines;
+    for (std::string line = nextLine(child); !line.empty(); line = nextLine(child)) {
+        if (filter.skipping.empty() || !line.starts_with(filter.skipping))
+            lines.push_back(line);
+        if (line == filter.upTo)
+            break;
+    }
+    return lines;
+}
+
 // Its wait status; a child still running after five seconds is killed and fails the test.
 int waitFor(Child& child)
 {
@@ -94,6 +106,21 @@ int endChild(Child& child)
     if (child.pid > 0)
         kill(child.pid, SIGTERM);
     return waitFor(child);
+}
+
+int runToEnd(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 std::string outputOf(const std::string& program, const std::vector<std::string>& arguments)

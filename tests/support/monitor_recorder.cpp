@@ -5,6 +5,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include "offline_tone.h"
+
 namespace {
 
 // 256 frames: small reads keep the recording close behind what the sink plays.
@@ -20,7 +22,7 @@ std::string monitorName()
 
 MonitorRecorder::MonitorRecorder()
 {
-    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, SampleRate, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = kChunkSlots * sizeof(int16_t);
@@ -32,7 +34,7 @@ MonitorRecorder::MonitorRecorder()
         error_ = "cannot record " + source + ": " + pa_strerror(code);
         return;
     }
-    slots_.reserve(44100 * 2 * 10);
+    slots_.reserve(kSlotsPerSecond * 10);
     running_ = true;
     thread_ = std::thread(&MonitorRecorder::record, this);
 }

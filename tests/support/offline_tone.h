@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "generator.h"
+
+// 16-bit slots a second of a stereo stream: two a frame.
+inline constexpr size_t kSlotsPerSecond = 2 * SampleRate;
+
 struct SineTone {
     double frequency;
     double amplitude;

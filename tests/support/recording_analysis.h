@@ -9,8 +9,6 @@
 #include "alignment.h"
 #include "offline_tone.h"
 
-constexpr size_t kSlotsPerSecond = 2 * 44100;
-
 bool silent(const std::vector<int16_t>& recording);
 // The first slot that is not 0, or the size if there is none.
 size_t firstSoundOf(const std::vector<int16_t>& recording);

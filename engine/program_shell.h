@@ -1,5 +1,5 @@
-// The window system's services that the audio output's version check needs, as an interface
-// with no window system in it, so that code without Qt can be handed them.
+// What the audio output's version check needs of the window system, as an interface with no
+// window system in it: the window module hands it an implementation.
 #pragma once
 
 #include <string>
