@@ -2,9 +2,14 @@
 // request, the tick counter, and a form's frame where the window manager reports none.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <QTest>
+#include <QTimer>
 
 #include "forms.h"
 #include "system_services.h"
@@ -58,6 +63,40 @@ TEST(SystemServices, TheTickCounterCanBeReplaced)
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
     SetTickCountSource(nullptr);
     EXPECT_LT(GetTickCount() - before, 5000u);
+}
+
+// A wait of `ms` as a pause takes it: to its end, whatever input comes before.
+uint32_t pauseOf(uint32_t ms)
+{
+    const uint32_t start = GetTickCount();
+    for (uint32_t passed; (passed = GetTickCount() - start) < ms;)
+        DispatchMessage(TMsg{}, ms - passed);
+    return GetTickCount() - start;
+}
+
+TEST(SystemServices, AWaitEndsOnTimeAlsoWithoutATimerDescriptor)
+{
+    // Late enough to tell a wait that only another event ended.
+    QTimer::singleShot(2000, [] {});
+    EXPECT_GE(pauseOf(50), 50u);
+
+    // No descriptor left: the next one the process asks for fails.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int lowestFree = dup(STDIN_FILENO);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = limit;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int probe = timerfd_create(CLOCK_MONOTONIC, 0);
+    const uint32_t waited = pauseOf(50);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    if (probe >= 0)
+        close(probe);
+    ASSERT_LT(probe, 0) << "the limit left a descriptor";
+    EXPECT_GE(waited, 50u);
+    EXPECT_LT(waited, 1000u) << "the wait ended only with another event";
 }
 
 TEST(Form, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)

@@ -4,11 +4,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace {
 
@@ -26,37 +29,40 @@ uint64_t monotonicMilliseconds()
 
 // Wakes the waiting loop at the very moment the tick counter reaches a value. Qt's timers on
 // the GLib event loop round every wait up to a whole millisecond and start it from the moment
-// they are set, not from a tick: each 25 ms pause of a sweep would last about 25.5 ms.
+// they are set, not from a tick: each 25 ms pause of a sweep would last about 25.5 ms. Without
+// a timer descriptor (none left to the process, say) a Qt timer wakes the loop instead, late
+// by that rounding but never not at all.
 class TickAlarm {
 public:
-    TickAlarm()
-        : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
-          notifier_(fd_, QSocketNotifier::Read)
-    {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
-            uint64_t expirations = 0;
-            // Only empties the descriptor; the wake-up was the point.
-            [[maybe_unused]] const ssize_t got = read(fd_, &expirations, sizeof expirations);
-        });
-    }
-
-    void ringAt(uint64_t tick)
+    explicit TickAlarm(uint64_t tick)
+        : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
     {
         itimerspec at{};
         at.it_value.tv_sec = static_cast<time_t>(tick / 1000);
         at.it_value.tv_nsec = static_cast<long>(tick % 1000) * 1000000;
-        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
+        if (fd_ >= 0 && timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+            // The wake-up is the point; nothing needs reading.
+            notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+            return;
+        }
+        const uint64_t now = monotonicMilliseconds();
+        fallback_.setSingleShot(true);
+        fallback_.setTimerType(Qt::PreciseTimer);
+        fallback_.start(static_cast<int>(tick > now ? tick - now : 0));
     }
-
-    void cancel()
+    ~TickAlarm()
     {
-        const itimerspec never{};
-        timerfd_settime(fd_, 0, &never, nullptr);
+        notifier_.reset();
+        if (fd_ >= 0)
+            close(fd_);
     }
+    TickAlarm(const TickAlarm&) = delete;
+    TickAlarm& operator=(const TickAlarm&) = delete;
 
 private:
     int fd_;
-    QSocketNotifier notifier_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer fallback_;
 };
 
 } // namespace
@@ -101,11 +107,8 @@ void DispatchMessage(const TMsg& message, uint32_t waitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return;
     }
-    // One for the program's life: its descriptor is watched by the event loop.
-    static TickAlarm* const alarm = new TickAlarm;
-    alarm->ringAt(monotonicMilliseconds() + waitMs);
+    const TickAlarm alarm(monotonicMilliseconds() + waitMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    alarm->cancel();
 }
 
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
