@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the packages that are missing for `run` (build and start), `test` (build and run
-# every test) `measure` (the measuring script) or `screenshot`.
+# every test; the screenshot too) or `measure` (the measuring scripts).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/packages.sh"
@@ -9,8 +9,7 @@ case ${1:-} in
     run) wanted=("${RUN_PACKAGES[@]}") ;;
     test) wanted=("${TEST_PACKAGES[@]}") ;;
     measure) wanted=("${MEASURE_PACKAGES[@]}") ;;
-    screenshot) wanted=("${SCREENSHOT_PACKAGES[@]}") ;;
-    *) echo "usage: $0 run|test|measure|screenshot" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|measure" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -7,7 +7,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
     "${RUN_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
-    libpulse-dev pulseaudio-utils
+    libpipewire-0.3-dev pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
     xvfb x11-utils openbox xdotool imagemagick
@@ -16,7 +16,4 @@ TEST_PACKAGES=(
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
     sox libsox-fmt-pulse tmux
-)
-SCREENSHOT_PACKAGES=(
-    "${TEST_PACKAGES[@]}"
 )

@@ -15,8 +15,9 @@ constexpr uint32_t kVersion = BASS_VERSION_2_3;
 #endif
 constexpr int kDefaultDevice = -1;
 constexpr int kChannels = 2;
-// 512 frames (11.6 ms at 44100 Hz) keeps a change of frequency audible within about 30 ms
-// end to end; SDL's own default of 2048 frames would add another 35 ms.
+// 512 frames (11.6 ms at 44100 Hz): with the sound server's quantum of as many, a change of
+// frequency reaches the sink within about 23 ms; SDL's own default of 2048 frames would add
+// another 35 ms.
 constexpr Uint16 kDeviceFrames = 512;
 constexpr BASS_Handle kStreamHandle = 0x80000001;
 

@@ -2,7 +2,8 @@
 // when it ends, as the program does:
 //   tone_player play MS CODE   plays for MS milliseconds, then returns CODE from main
 //   tone_player hold           plays until a signal ends it
-// It prints "playing" once the stream plays, or "init failed CODE" and exits with 3.
+// It prints "playing" once the stream plays; or "init failed CODE" and exits with 3 when the
+// device does not open, "play failed CODE" and exits with 4 when the stream does not play.
 #include <unistd.h>
 
 #include <chrono>

@@ -25,8 +25,8 @@ struct Alignment {
 Alignment alignRecording(const std::vector<int16_t>& recorded,
                          const std::vector<int16_t>& expected);
 
-// At most one gap, no jump: what the server does to one recording in a few, settling. More
-// shows up under load, on these machines about once in 25 runs.
+// A recording equal to what was expected but for more than one gap or for a jump: what the
+// server, settling or under load, does to a take in a few. Such a take is recorded once more.
 bool serverDisturbed(const Alignment& alignment);
 
 // A recording and its comparisons.

@@ -1,15 +1,31 @@
 #include "child_process.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 extern char** environ;
+
+namespace {
+
+// The program's name, then its arguments, then the null that ends them, as exec takes them.
+std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
 
 Child spawnChild(const std::string& program, const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment, bool withErrors)
@@ -25,31 +41,36 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
             variables.push_back(name + "=" + value);
     }
 
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(program, arguments);
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());
     envp.push_back(nullptr);
 
+    // Said here: once forked, a program that cannot run shows only as exit code 127.
+    EXPECT_EQ(access(program.c_str(), X_OK), 0) << "cannot start " << program;
     int pipe_ends[2];
     EXPECT_EQ(pipe(pipe_ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    if (withErrors)
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    const pid_t parent = getpid();
     Child child;
-    pid_t pid = -1;
-    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    EXPECT_EQ(failure, 0) << "cannot start " << program << ": " << strerror(failure);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec. The child ends with the test, also
+        // when a timeout's signal ends the test before it could stop it.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        if (withErrors)
+            dup2(pipe_ends[1], STDERR_FILENO);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0) << "cannot start " << program << ": " << strerror(errno);
     close(pipe_ends[1]);
     // Without a child the pid stays -1, which waitFor leaves alone.
-    if (failure == 0)
+    if (pid > 0)
         child.pid = pid;
     child.output = pipe_ends[0];
     return child;
@@ -110,10 +131,7 @@ int endChild(Child& child)
 
 int runToEnd(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(program, arguments);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return -1;

@@ -14,7 +14,7 @@ struct Child {
 
 // Starts `program` with the test's environment, changed by `environment` (an empty value
 // removes the variable), its standard output to a pipe, and its standard error as well if
-// `withErrors`.
+// `withErrors`. It gets SIGTERM should the test end before it.
 Child spawnChild(const std::string& program, const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment = {},
                  bool withErrors = false);
