@@ -121,6 +121,107 @@ TEdit* fieldNamed(const std::string& name)
     return found != fields.end() ? found->second : nullptr;
 }
 
+// Takes the next step after `delay` milliseconds.
+using Next = std::function<void(int delay)>;
+
+void clickButton(const std::string& name)
+{
+    QTest::mouseClick(buttonNamed(name), Qt::LeftButton);
+}
+
+void sayTheBoxes()
+{
+    const auto boxes = visibleBoxes();
+    say("boxes " + std::to_string(boxes.size()));
+    for (QMessageBox* box : boxes) {
+        say("box " + box->text().toStdString() + "|" + box->windowTitle().toStdString() + "|" +
+            (box->parentWidget() == nullptr ? "no owner" : "owned") + "|" +
+            (box->icon() == QMessageBox::Critical ? "error icon" : "no icon"));
+    }
+}
+
+void awaitFile(const std::string& path, const Next& next)
+{
+    auto* poll = new QTimer;
+    const long long until = nanoseconds(CLOCK_MONOTONIC) + 20'000'000'000LL;
+    QObject::connect(poll, &QTimer::timeout, [poll, path, until, next] {
+        if (access(path.c_str(), F_OK) == 0 || nanoseconds(CLOCK_MONOTONIC) > until) {
+            poll->deleteLater();
+            poll->stop();
+            next(0);
+        }
+    });
+    poll->start(20);
+}
+
+// What a step does with its argument (the text after "NAME:"). Most schedule the next step
+// first, since a click may open a modal box and return only once it is dismissed.
+struct StepKind {
+    bool valid(const std::string& argument) const
+    {
+        return accepts ? accepts(argument) : argument.empty();
+    }
+    std::function<bool(const std::string& argument)> accepts; // none: takes no argument
+    std::function<void(const std::string& argument, const Next& next)> run;
+};
+
+// A step that schedules the next one at once, then does `action`.
+StepKind thenNext(std::function<bool(const std::string&)> accepts,
+                  std::function<void(const std::string&)> action)
+{
+    return {std::move(accepts), [action](const std::string& argument, const Next& next) {
+                next(0);
+                action(argument);
+            }};
+}
+
+StepKind thenNext(std::function<void()> action)
+{
+    return thenNext({}, [action](const std::string&) { action(); });
+}
+
+const std::map<std::string, StepKind>& stepKinds()
+{
+    const auto isButton = [](const std::string& name) { return buttonNamed(name) != nullptr; };
+    const auto isField = [](const std::string& text) {
+        const size_t equals = text.find('=');
+        return equals != std::string::npos && fieldNamed(text.substr(0, equals)) != nullptr;
+    };
+    const auto anything = [](const std::string&) { return true; };
+    static const std::map<std::string, StepKind> kinds{
+        {"wait", {anything, [](const std::string& ms, const Next& next) { next(std::stoi(ms)); }}},
+        {"await", {anything, awaitFile}},
+        {"run", {isButton, [](const std::string& name, const Next& next) {
+                     clickButton(name);
+                     next(0);
+                 }}},
+        {"click", thenNext(isButton, clickButton)},
+        {"type", thenNext(isField, [](const std::string& text) {
+             const size_t equals = text.find('=');
+             fieldNamed(text.substr(0, equals))->SetText(text.substr(equals + 1));
+         })},
+        {"mark", thenNext(anything, say)},
+        {"close", thenNext([] { Form1->close(); })},
+        {"hide", thenNext([] { Form1->hide(); })},
+        {"alt+c", thenNext([] { QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier); })},
+        {"time", thenNext([] {
+             say("time " + std::to_string(nanoseconds(CLOCK_MONOTONIC)) + " " +
+                 std::to_string(nanoseconds(CLOCK_PROCESS_CPUTIME_ID)));
+         })},
+        {"arguments", thenNext([] {
+             say("arguments " + std::to_string(QCoreApplication::arguments().size()) + " " +
+                 (Form1->layoutDirection() == Qt::LeftToRight ? "left-to-right" : "right-to-left"));
+         })},
+        {"boxes", thenNext(sayTheBoxes)},
+        {"dismiss", thenNext([] {
+             const auto boxes = visibleBoxes();
+             if (!boxes.empty())
+                 boxes.front()->button(QMessageBox::Ok)->click();
+         })},
+    };
+    return kinds;
+}
+
 void runStep(const std::vector<std::string>& steps, size_t at)
 {
     if (at == steps.size()) {
@@ -129,69 +230,18 @@ void runStep(const std::vector<std::string>& steps, size_t at)
         return;
     }
     const std::string& step = steps[at];
-    const auto next = [&steps, at](int delay) {
+    const Next next = [&steps, at](int delay) {
         QTimer::singleShot(delay, [&steps, at] { runStep(steps, at + 1); });
     };
-    if (step.starts_with("wait:")) {
-        next(std::stoi(step.substr(5)));
-        return;
-    }
-    if (step.starts_with("await:")) {
-        const std::string path = step.substr(6);
-        auto* poll = new QTimer;
-        const long long until = nanoseconds(CLOCK_MONOTONIC) + 20'000'000'000LL;
-        QObject::connect(poll, &QTimer::timeout, [poll, path, until, next] {
-            if (access(path.c_str(), F_OK) == 0 || nanoseconds(CLOCK_MONOTONIC) > until) {
-                poll->deleteLater();
-                poll->stop();
-                next(0);
-            }
-        });
-        poll->start(20);
-        return;
-    }
-    if (step.starts_with("run:") && buttonNamed(step.substr(4)) != nullptr) {
-        QTest::mouseClick(buttonNamed(step.substr(4)), Qt::LeftButton);
+    const size_t colon = step.find(':');
+    const std::string argument = colon == std::string::npos ? "" : step.substr(colon + 1);
+    const auto kind = stepKinds().find(step.substr(0, colon));
+    if (kind == stepKinds().end() || !kind->second.valid(argument)) {
         next(0);
+        say("unknown step " + step);
         return;
     }
-    // Scheduled first: a click may open a modal box and return only once it is dismissed.
-    next(0);
-    const std::string argument = step.substr(step.find(':') + 1);
-    const std::string field = argument.substr(0, argument.find('='));
-    if (step.starts_with("click:") && buttonNamed(argument) != nullptr)
-        QTest::mouseClick(buttonNamed(argument), Qt::LeftButton);
-    else if (step.starts_with("type:") && fieldNamed(field) != nullptr)
-        fieldNamed(field)->SetText(argument.substr(field.size() + 1));
-    else if (step.starts_with("mark:"))
-        say(argument);
-    else if (step == "close")
-        Form1->close();
-    else if (step == "hide")
-        Form1->hide();
-    else if (step == "alt+c")
-        QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier);
-    else if (step == "time")
-        say("time " + std::to_string(nanoseconds(CLOCK_MONOTONIC)) + " " +
-            std::to_string(nanoseconds(CLOCK_PROCESS_CPUTIME_ID)));
-    else if (step == "arguments") {
-        say("arguments " + std::to_string(QCoreApplication::arguments().size()) + " " +
-            (Form1->layoutDirection() == Qt::LeftToRight ? "left-to-right" : "right-to-left"));
-    } else if (step == "boxes") {
-        const auto boxes = visibleBoxes();
-        say("boxes " + std::to_string(boxes.size()));
-        for (QMessageBox* box : boxes) {
-            say("box " + box->text().toStdString() + "|" + box->windowTitle().toStdString() + "|" +
-                (box->parentWidget() == nullptr ? "no owner" : "owned") + "|" +
-                (box->icon() == QMessageBox::Critical ? "error icon" : "no icon"));
-        }
-    } else if (step == "dismiss") {
-        const auto boxes = visibleBoxes();
-        if (!boxes.empty())
-            boxes.front()->button(QMessageBox::Ok)->click();
-    } else {
-        say("unknown step " + step);
-    }
+    kind->second.run(argument, next);
 }
 
 } // namespace

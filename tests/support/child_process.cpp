@@ -16,7 +16,8 @@ extern char** environ;
 namespace {
 
 // The program's name, then its arguments, then the null that ends them, as exec takes them.
-std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& arguments)
+std::vector<char*> argumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments)
@@ -141,9 +142,10 @@ int runToEnd(const std::string& program, const std::vector<std::string>& argumen
     return WEXITSTATUS(status);
 }
 
-std::string outputOf(const std::string& program, const std::vector<std::string>& arguments)
+std::string outputOf(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment)
 {
-    Child child = spawnChild(program, arguments);
+    Child child = spawnChild(program, arguments, environment);
     std::string output;
     char buffer[4096];
     ssize_t got;

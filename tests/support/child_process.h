@@ -42,4 +42,5 @@ int runToEnd(const std::string& program, const std::vector<std::string>& argumen
 
 // Runs `program` to its end and returns its standard output; a failure to run or a non-zero
 // exit fails the test.
-std::string outputOf(const std::string& program, const std::vector<std::string>& arguments);
+std::string outputOf(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment = {});

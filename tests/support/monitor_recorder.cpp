@@ -37,14 +37,15 @@ struct MonitorRecorder::Events {
         pw_stream_queue_buffer(recorder->stream_, taken);
     }
 
-    static void stateChanged(void* self, pw_stream_state, pw_stream_state state, const char* message)
+    static void stateChanged(void* self, pw_stream_state, pw_stream_state state,
+                             const char* message)
     {
         auto* recorder = static_cast<MonitorRecorder*>(self);
         if (state == PW_STREAM_STATE_STREAMING)
             recorder->streaming_ = true;
         if (state == PW_STREAM_STATE_ERROR) {
             const std::lock_guard<std::mutex> hold(recorder->errorLock_);
-            recorder->error_ = std::string("recording failed: ") + (message != nullptr ? message : "");
+            recorder->error_ = "recording failed: " + std::string(message != nullptr ? message : "");
         }
         pw_thread_loop_signal(recorder->loop_, false);
     }

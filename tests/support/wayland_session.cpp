@@ -1,0 +1,148 @@
+#include "wayland_session.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kWeston = "/usr/bin/weston";
+const std::string kAccessibilityLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+bool executable(const std::string& path)
+{
+    return access(path.c_str(), X_OK) == 0;
+}
+
+bool awaitPath(const std::string& path)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        if (std::filesystem::exists(path))
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+} // namespace
+
+WaylandSession::WaylandSession()
+{
+    for (const auto& [tool, package] :
+         {std::pair{kWeston, "weston"}, std::pair{kAccessibilityLauncher, "at-spi2-core"},
+          std::pair{std::string("/usr/bin/dbus-send"), "dbus-bin"}}) {
+        if (!executable(tool)) {
+            error_ = tool + " is missing: install Debian's package " + package;
+            return;
+        }
+    }
+    char folder[] = "/tmp/nfgen-wayland-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        error_ = std::string("no runtime folder: ") + std::strerror(errno);
+        return;
+    }
+    folder_ = folder;
+    display_ = folder_ + "/wayland-nfgen";
+    // --debug lets the screenshooter and weston-debug in.
+    compositor_ = spawnChild(kWeston,
+                             {"--backend=headless-backend.so", "--use-pixman",
+                              "--socket=wayland-nfgen", "--width=640", "--height=480",
+                              "--idle-time=0", "--debug", "--log=" + folder_ + "/weston.log"},
+                             ownSocket());
+    if (!awaitPath(display_)) {
+        error_ = "Weston did not start; its log is " + folder_ + "/weston.log";
+        return;
+    }
+
+    bus_ = spawnChild("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    sessionBus_ = nextLine(bus_);
+    if (sessionBus_.empty()) {
+        error_ = "the session bus did not start";
+        return;
+    }
+    // libatspi in this process and the program find the accessibility bus through it.
+    setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_.c_str(), 1);
+    accessibilityBus_ = spawnChild(kAccessibilityLauncher, {"--launch-immediately"},
+                                   {{"XDG_RUNTIME_DIR", folder_}});
+    // What a screen reader does when it starts: the toolkits make their windows readable.
+    const std::vector<std::string> enable{
+        "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+        "variant:boolean:true"};
+    for (int tries = 0; tries < 100; ++tries) {
+        Child send = spawnChild("/usr/bin/dbus-send", enable, {}, true);
+        if (waitFor(send) == 0)
+            return;
+        usleep(50000);
+    }
+    error_ = "the accessibility bus did not start";
+}
+
+WaylandSession::~WaylandSession()
+{
+    // The launcher ends the accessibility bus it started; the registry ends with the session bus.
+    endChild(accessibilityBus_);
+    endChild(bus_);
+    endChild(compositor_);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!folder_.empty())
+        std::filesystem::remove_all(folder_);
+}
+
+std::map<std::string, std::string> WaylandSession::ownSocket() const
+{
+    return {{"XDG_RUNTIME_DIR", folder_}, {"WAYLAND_DISPLAY", "wayland-nfgen"}};
+}
+
+std::map<std::string, std::string> WaylandSession::environment() const
+{
+    // An absolute WAYLAND_DISPLAY: the program keeps the sound server's XDG_RUNTIME_DIR.
+    return {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", display_}, {"DISPLAY", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", sessionBus_}};
+}
+
+std::string WaylandSession::sceneGraph() const
+{
+    // It prints the scene once and ends.
+    return outputOf("/usr/bin/weston-debug", {"scene-graph"}, ownSocket());
+}
+
+bool WaylandSession::takePicture(const std::string& title, const std::string& path) const
+{
+    // The view's place in the output, from the line after the window's own.
+    const std::string scene = sceneGraph();
+    const size_t window = scene.find("top-level window '" + title);
+    std::smatch place;
+    const std::string after = window == std::string::npos ? "" : scene.substr(window);
+    static const std::regex position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
+    if (!std::regex_search(after, place, position))
+        return false;
+    const int left = std::stoi(place[1]), top = std::stoi(place[2]);
+    const int width = std::stoi(place[3]) - left, height = std::stoi(place[4]) - top;
+
+    // The screenshooter writes the whole output into its working folder.
+    const std::string shots = folder_ + "/shots";
+    std::filesystem::create_directories(shots);
+    Child shooter = spawnChild("/bin/sh", {"-c", "cd \"$1\" && exec /usr/bin/weston-screenshooter",
+                                           "sh", shots},
+                               ownSocket());
+    if (waitFor(shooter) != 0)
+        return false;
+    std::string shot;
+    for (const auto& entry : std::filesystem::directory_iterator(shots))
+        shot = entry.path().string();
+    if (shot.empty())
+        return false;
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(left) + "+" + std::to_string(top);
+    outputOf("/usr/bin/convert", {shot, "-crop", crop, "+repage", path});
+    std::filesystem::remove(shot);
+    return std::filesystem::exists(path);
+}

@@ -1,0 +1,147 @@
+// nfgen on Wayland as a person with assistive technology uses it: the built program (or the one
+// that NFGEN_PROGRAM names) as a native client of a private Weston, its buttons pressed through
+// AT-SPI, its sound recorded from the private sound server's null sink.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "accessibility.h"
+#include "alignment.h"
+#include "child_process.h"
+#include "monitor_recorder.h"
+#include "offline_tone.h"
+#include "recording_analysis.h"
+#include "wayland_session.h"
+
+namespace {
+
+constexpr size_t kSecond = kSlotsPerSecond;
+constexpr SineTone kDefaultTone{1000.0, 16383.5};
+const std::string kCaption = " Vers.3.2";
+
+void wait(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string program()
+{
+    const char* chosen = std::getenv("NFGEN_PROGRAM");
+    return chosen != nullptr ? chosen : PROGRAM;
+}
+
+std::string artifact(const std::string& name)
+{
+    const char* chosen = std::getenv("NFGEN_ARTIFACTS");
+    const std::filesystem::path folder = chosen != nullptr ? chosen : ARTIFACTS;
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
+using Actions = std::function<void(AccessibleWindow& window)>;
+using Comparison = std::function<std::vector<Alignment>(const std::vector<int16_t>& recorded)>;
+
+class Wayland : public testing::Test {
+protected:
+    static void SetUpTestSuite() { session_ = new WaylandSession; }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(session_->error(), ""); }
+
+    // Records the sink while the program starts, `actions` run on its window and "Close" is
+    // pressed; expects exit code 0. Records once more if the server disturbed the recording.
+    static Take run(const Actions& actions, const Comparison& compare)
+    {
+        return withOneRetryForServerDisturbance([&] {
+            MonitorRecorder recorder;
+            EXPECT_EQ(recorder.error(), "");
+            Child nfgen = spawnChild(program(), {}, session_->environment(), true);
+            AccessibleWindow window("nfgen", kCaption, 10);
+            if (!window.found()) {
+                endChild(nfgen);
+                ADD_FAILURE() << whyNoWindow(nfgen);
+                return Take{recorder.stop(), {}};
+            }
+            actions(window);
+            EXPECT_TRUE(window.press("Close"));
+            const int status = waitFor(nfgen);
+            EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            wait(300);
+            Take take{recorder.stop(), {}};
+            take.alignments = compare(take.recorded);
+            return take;
+        });
+    }
+
+    static WaylandSession* session_;
+
+private:
+    // What the program said before it ended without a window.
+    static std::string whyNoWindow(const Child& nfgen)
+    {
+        std::string said;
+        for (const std::string& line : linesOf(nfgen))
+            said += line + "\n";
+        if (said.find("Qt platform plugin \"wayland\"") != std::string::npos)
+            return "Qt's wayland plugin is missing: install Debian's package qt6-wayland\n" + said;
+        return "the window did not appear on Wayland\n" + said;
+    }
+};
+
+WaylandSession* Wayland::session_ = nullptr;
+
+TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
+{
+    std::string scene;
+    bool pictured = false;
+    const Take take = run(
+        [&](AccessibleWindow& window) {
+            // The window as it opens, before a press.
+            wait(500);
+            scene = session_->sceneGraph();
+            pictured = session_->takePicture(kCaption, artifact("wayland.png"));
+            EXPECT_TRUE(window.press("Ton ein"));
+            wait(1500);
+        },
+        [](const std::vector<int16_t>& recorded) {
+            return std::vector{alignRecording(recorded, offlineTone(kDefaultTone, 4 * kSecond))};
+        });
+    // The compositor matches the window to its desktop entry and icon by this id.
+    EXPECT_NE(scene.find("top-level window '" + kCaption), std::string::npos) << scene;
+    EXPECT_NE(scene.find("' of " NFGEN_APP_ID ","), std::string::npos) << scene;
+    EXPECT_TRUE(pictured) << "no picture of the window";
+    expectFaithful(take.alignments.front(), kSecond);
+    expectPeaks(take.recorded, 16383);
+}
+
+TEST_F(Wayland, PlusTenMovesThePlayingToneAtOneSlotWithoutAPhaseJump)
+{
+    constexpr SineTone kStepped{1010.0, 16383.5};
+    std::string shown;
+    const Take take = run(
+        [&shown](AccessibleWindow& window) {
+            EXPECT_TRUE(window.press("Ton ein"));
+            wait(1000);
+            // Qt's press action clicks the button a moment later, as it shows it pressed.
+            EXPECT_TRUE(window.press("+10"));
+            wait(1000);
+            shown = window.textOf("Frequenz");
+        },
+        [](const std::vector<int16_t>& recorded) {
+            return alignAcrossAStep(recorded, kDefaultTone, kStepped).alignments;
+        });
+    EXPECT_EQ(shown, "1010");
+    expectStepped(take, kDefaultTone, kStepped);
+}
+
+} // namespace
