@@ -4,11 +4,21 @@
 # only draws on a terminal), sampled every half second; for every run that failed or had to
 # record once more, the output, those samples and the xruns that pw-top counted per node
 # (its ERR column) are kept. Needs the test build.
-#   bash scripts/repeat-recordings.sh [RUNS] [load]   load: one busy loop on the second CPU
+#   bash scripts/repeat-recordings.sh [RUNS] [load] [x]
+#     load: one busy loop on the second CPU; x: the desktop test under X as well
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-100}
-load=${2:-}
+load=no x=no
+for option in "${@:2}"; do
+    case $option in
+        load) load=yes ;;
+        x) x=yes ;;
+        *) echo "unknown option $option" >&2; exit 2 ;;
+    esac
+done
+suites=(playback_test ui_playback_test)
+[[ $x == yes ]] && suites+=(desktop_test)
 tests=$root/build/test/tests
 [[ -x $tests/playback_test && -x $tests/ui_playback_test ]] ||
     { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
@@ -28,7 +38,7 @@ trap 'exit 130' INT TERM
 bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
 "${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
-if [[ $load == load ]]; then
+if [[ $load == yes ]]; then
     taskset -c 1 sh -c 'while :; do :; done' &
     pids+=($!)
 fi
@@ -45,7 +55,7 @@ xruns() {
 
 failed=0 retried=0
 for run in $(seq "$runs"); do
-    for suite in playback_test ui_playback_test; do
+    for suite in "${suites[@]}"; do
         : >"$out/pwtop.txt"
         (while :; do "${tmux[@]}" capture-pane -p -t pwtop >>"$out/pwtop.txt"; sleep 0.5; done) &
         sampler=$!
@@ -68,4 +78,4 @@ for run in $(seq "$runs"); do
     done
     echo "run $run done: $failed failed, $retried recorded once more so far"
 done
-echo "$failed failed and $retried retried of $((2 * runs)) suite runs; kept in $out"
+echo "$failed failed and $retried retried of $((${#suites[@]} * runs)) suite runs; kept in $out"

@@ -66,7 +66,7 @@ struct MonitorRecorder::Events {
 MonitorRecorder::MonitorRecorder()
 {
     pw_init(nullptr, nullptr);
-    // Grown on the loop's thread only beyond ten seconds.
+    // Grown on the audio thread only beyond ten seconds.
     slots_.reserve(kSlotsPerSecond * 10);
     loop_ = pw_thread_loop_new("nfgen-test-recorder", nullptr);
     const std::string sink = sinkName();
@@ -123,7 +123,12 @@ std::string MonitorRecorder::error() const
 
 std::vector<int16_t> MonitorRecorder::stop()
 {
-    if (loop_ != nullptr)
-        pw_thread_loop_stop(loop_);
+    // The samples come on PipeWire's own audio thread: disconnecting waits until it has let go
+    // of the stream, and only then are the slots ours to read.
+    pw_thread_loop_lock(loop_);
+    if (stream_ != nullptr)
+        pw_stream_disconnect(stream_);
+    pw_thread_loop_unlock(loop_);
+    pw_thread_loop_stop(loop_);
     return slots_;
 }

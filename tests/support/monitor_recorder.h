@@ -32,5 +32,5 @@ private:
     mutable std::mutex errorLock_;
     std::string error_;
     std::atomic<bool> streaming_{false};
-    std::vector<int16_t> slots_; // written on the loop's thread until stop()
+    std::vector<int16_t> slots_; // written on PipeWire's audio thread until stop()
 };
