@@ -4,13 +4,16 @@ set(CPACK_PACKAGE_NAME nfgen)
 set(CPACK_PACKAGE_VENDOR "die nfgen-Entwickler")
 set(CPACK_PACKAGE_CONTACT "die nfgen-Entwickler <nfgen@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo sine generator for the audio frequency range")
-set(CPACK_PACKAGE_DESCRIPTION "nfgen plays a sine of 1 to 22000 Hz on both channels of the
-default sound device (PipeWire, PulseAudio, ALSA or JACK, through SDL2). Frequency and level
-move while it plays, in steps of 10 Hz and 5 %, without a click, and a sweep tunes it by 1 Hz
-every 25 ms. For testing speakers, amplifiers, rooms and ears.")
+# Lines of at most 80 characters, as Debian's tools show them.
+set(CPACK_PACKAGE_DESCRIPTION "nfgen plays a sine of 1 to 22000 Hz on both channels of the default
+sound device, through SDL2: PipeWire, PulseAudio or ALSA. Frequency and level
+move while it plays, in steps of 10 Hz and 5 %, without a click, and a sweep
+tunes it by 1 Hz every 25 ms. For testing speakers, amplifiers, rooms and ears.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Debugging symbols do not ship.
+set(CPACK_STRIP_FILES ON)
 # The libraries it links come from dpkg-shlibdeps; the rest it needs by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # hicolor-icon-theme describes the icon folders, without which no icon of ours is found.

@@ -7,11 +7,12 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
     "${RUN_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
-    libpipewire-0.3-dev pulseaudio-utils
+    libpipewire-0.3-dev libpulse-dev pulseaudio-utils pulseaudio
     pipewire pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
     xvfb x11-utils openbox xdotool imagemagick
-    librsvg2-bin dpkg-dev desktop-file-utils appstream hicolor-icon-theme
+    weston qt6-wayland at-spi2-core libatspi2.0-dev dbus-bin
+    librsvg2-bin dpkg-dev desktop-file-utils appstream hicolor-icon-theme lintian man-db
 )
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A private PipeWire sound server for the tests: its own D-Bus session, runtime and config
 # directories, a fixed 44100 Hz clock and quantum (so the graph neither resamples nor changes
-# its buffer size when a client joins), and a null sink whose monitor the tests record.
+# its buffer size when a client joins), and a null sink whose monitor the tests record. Or a
+# private PulseAudio daemon with such a sink, and no PipeWire that its clients could reach.
 #
-#   sound-server.sh start DIR     starts it and writes DIR/env (source it to reach the server)
+#   sound-server.sh start DIR [pulseaudio]
+#                                 starts it and writes DIR/env (source it to reach the server)
 #   sound-server.sh stop DIR      stops every process it started, by pid
 #   sound-server.sh pid DIR NAME  prints the pid of its process NAME (pipewire, ...)
 #   sound-server.sh pin DIR CPU   keeps pipewire, wireplumber and pipewire-pulse on that CPU
@@ -13,7 +15,7 @@ readonly SINK=nfgen_null
 readonly QUANTUM=512
 
 start() {
-    local dir=$1
+    local dir=$1 kind=${2:-pipewire}
     # What an earlier start here left running (a run that was killed) goes first.
     stop "$dir"
     mkdir -p "$dir"
@@ -23,6 +25,18 @@ start() {
     mkdir -p "$run" "$conf/pipewire/pipewire.conf.d" "$state"
     chmod 700 "$run"
     : >"$dir/pids"
+    case $kind in
+        pipewire) start_pipewire "$dir" ;;
+        pulseaudio) start_pulseaudio "$dir" ;;
+        *) echo "unknown sound server $kind" >&2; return 2 ;;
+    esac
+    await_default_sink
+    write_env "$dir"
+}
+
+start_pipewire() {
+    local dir=$1
+    local run=$dir/run conf=$dir/config state=$dir/state
 
     cat >"$conf/pipewire/pipewire.conf.d/10-fixed-clock.conf" <<CONF
 context.properties = {
@@ -51,31 +65,60 @@ CONF
     pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
     echo $! >>"$dir/pids"
     wait_for "$run/pulse/native" "pipewire-pulse"
+    await_answer
+    pactl load-module module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 \
+        sink_properties=device.description=nfgen-null >/dev/null
+    pactl set-default-sink $SINK
+}
 
+# PulseAudio 16 as Debian's desktops other than GNOME run it, with nothing but the null sink
+# and the socket for its clients; no D-Bus, no PipeWire.
+start_pulseaudio() {
+    local dir=$1
+    local run=$dir/run
+    export XDG_RUNTIME_DIR=$run XDG_CONFIG_HOME=$dir/config XDG_STATE_HOME=$dir/state HOME=$dir
+    export PULSE_SERVER=unix:$run/pulse/native
+    unset PIPEWIRE_REMOTE PULSE_RUNTIME_PATH DBUS_SESSION_BUS_ADDRESS
+    mkdir -p "$run/pulse"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=true \
+        --load="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 sink_properties=device.description=nfgen-null" \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$run/pulse/native" \
+        >"$dir/pulseaudio.log" 2>&1 &
+    echo $! >>"$dir/pids"
+    wait_for "$run/pulse/native" "pulseaudio"
+    await_answer
+    pactl set-default-sink $SINK
+}
+
+await_answer() {
     local tries=0
     until pactl info >/dev/null 2>&1; do
         tries=$((tries + 1))
         [[ $tries -lt 100 ]] || { echo "sound server does not answer" >&2; return 1; }
         sleep 0.1
     done
-    pactl load-module module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 \
-        sink_properties=device.description=nfgen-null >/dev/null
-    pactl set-default-sink $SINK
+}
+
+await_default_sink() {
     # WirePlumber picks the new default up asynchronously.
-    tries=0
+    local tries=0
     until [[ $(pactl get-default-sink 2>/dev/null) == "$SINK" ]]; do
         tries=$((tries + 1))
         [[ $tries -lt 100 ]] || { echo "null sink did not become the default" >&2; return 1; }
         sleep 0.1
     done
+}
 
-    # Quoted, so that a folder with blanks or quotes in its name survives sourcing.
+# Quoted, so that a folder with blanks or quotes in its name survives sourcing.
+write_env() {
+    local dir=$1
     {
-        printf 'export XDG_RUNTIME_DIR=%q\n' "$run"
-        printf 'export XDG_CONFIG_HOME=%q\n' "$conf"
-        printf 'export XDG_STATE_HOME=%q\n' "$state"
+        printf 'export XDG_RUNTIME_DIR=%q\n' "$XDG_RUNTIME_DIR"
+        printf 'export XDG_CONFIG_HOME=%q\n' "$XDG_CONFIG_HOME"
+        printf 'export XDG_STATE_HOME=%q\n' "$XDG_STATE_HOME"
         printf 'export PULSE_SERVER=%q\n' "$PULSE_SERVER"
-        printf 'export DBUS_SESSION_BUS_ADDRESS=%q\n' "$DBUS_SESSION_BUS_ADDRESS"
+        [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] &&
+            printf 'export DBUS_SESSION_BUS_ADDRESS=%q\n' "$DBUS_SESSION_BUS_ADDRESS"
         printf 'export NFGEN_TEST_SINK=%q\n' "$SINK"
     } >"$dir/env"
 }
@@ -89,7 +132,7 @@ wait_for() {
     done
 }
 
-readonly SERVER_PROCESSES=" dbus-daemon pipewire wireplumber pipewire-pulse "
+readonly SERVER_PROCESSES=" dbus-daemon pipewire wireplumber pipewire-pulse pulseaudio "
 
 # Whether PID is still one of the server's processes: a stale pid file may name a pid that
 # has since gone to another program.
@@ -133,9 +176,9 @@ pin() {
 }
 
 case ${1:-} in
-    start) start "${2:?directory}" ;;
+    start) start "${2:?directory}" "${3:-pipewire}" ;;
     stop) stop "${2:?directory}" ;;
     pid) pid_of "${2:?directory}" "${3:?process name}" ;;
     pin) pin "${2:?directory}" "${3:?cpu}" ;;
-    *) echo "usage: $0 start|stop DIR | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
+    *) echo "usage: $0 start DIR [pulseaudio] | stop DIR | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
 esac

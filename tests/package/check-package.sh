@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Makes nfgen's Debian package from a build folder, checks what it declares and holds, unpacks
-# it into a scratch root and runs the desktop test against the unpacked program, outside the
-# build tree.
-#   check-package.sh BUILD_DIR DESKTOP_TEST APP_ID
+# Makes nfgen's Debian package from a build folder, checks what it declares and holds and what
+# lintian says of it, unpacks it into a scratch root and runs the desktop tests (X11 and
+# Wayland) against the unpacked program, outside the build tree.
+#   check-package.sh BUILD_DIR DESKTOP_TEST WAYLAND_TEST APP_ID PRIVATE_LIBDIR
 set -euo pipefail
 build=$1
 desktop_test=$2
-id=$3
+wayland_test=$3
+id=$4
+libdir=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/nfgen-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
@@ -23,6 +25,9 @@ names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 for needed in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
     grep -qx "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
 done
+# Debian's own checks: any error or warning fails; the notes (I:) are shown.
+lintian --display-info --fail-on error,warning "$deb" | tee "$work/lintian.log" ||
+    fail "lintian: $(grep -c -E '^[EW]:' "$work/lintian.log") errors and warnings"
 # Every dependency is there or can be had from the machine's package sources.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get cannot install the package"; }
@@ -30,7 +35,8 @@ apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share
-for file in usr/bin/nfgen usr/lib/nfgen/libbass.so \
+for file in usr/bin/nfgen "usr/$libdir/libbass.so" usr/share/man/man1/nfgen.1.gz \
+    usr/share/doc/nfgen/copyright usr/share/doc/nfgen/changelog.gz \
     "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png" \
     "usr/share/icons/hicolor/256x256/apps/$id.png"; do
@@ -38,14 +44,21 @@ for file in usr/bin/nfgen usr/lib/nfgen/libbass.so \
 done
 desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "metainfo"
+# The manual page reads without a warning, and its whatis line is there for apropos.
+man_warnings=$(man --warnings -l "$share/man/man1/nfgen.1.gz" 2>&1 >/dev/null)
+[[ -z $man_warnings ]] || fail "man --warnings: $man_warnings"
+lexgrog "$share/man/man1/nfgen.1.gz" | grep -q 'nfgen - ' || fail "no whatis line in the manual page"
 
 # The unpacked program takes the library beside it, not the build folder's.
 loaded=$(ldd "$root/usr/bin/nfgen" | awk '$1 == "libbass.so" { print $3 }')
-[[ -n $loaded && $(realpath "$loaded") == $(realpath "$root/usr/lib/nfgen/libbass.so") ]] ||
+[[ -n $loaded && $(realpath "$loaded") == $(realpath "$root/usr/$libdir/libbass.so") ]] ||
     fail "the program loads ${loaded:-no libbass.so}, not the one it was installed with"
 cd "$work"
 NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$desktop_test" \
     --gtest_filter='Desktop.TonEin*:Desktop.TheInstalled*' | tee "$work/desktop.log"
 # A filter that matches nothing passes too.
 grep -q '^\[  PASSED  \] 2 tests\.' "$work/desktop.log" || fail "the desktop test did not run"
+NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$wayland_test" \
+    --gtest_filter='Wayland.TheWindowCarries*' | tee "$work/wayland.log"
+grep -q '^\[  PASSED  \] 1 test\.' "$work/wayland.log" || fail "the Wayland test did not run"
 echo "check-package: $(basename "$deb") installs and plays"

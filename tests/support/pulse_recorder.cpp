@@ -1,0 +1,77 @@
+#include "pulse_recorder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include "offline_tone.h"
+
+namespace {
+
+// 256 frames: small reads keep the recording close behind what the sink plays.
+constexpr size_t kChunkSlots = 512;
+
+std::string monitorName()
+{
+    const char* sink = std::getenv("NFGEN_TEST_SINK");
+    return std::string(sink != nullptr ? sink : "nfgen_null") + ".monitor";
+}
+
+} // namespace
+
+PulseRecorder::PulseRecorder()
+{
+    const pa_sample_spec format{PA_SAMPLE_S16LE, SampleRate, 2};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = kChunkSlots * sizeof(int16_t);
+    int code = 0;
+    const std::string source = monitorName();
+    connection_ = pa_simple_new(nullptr, "nfgen-test-recorder", PA_STREAM_RECORD, source.c_str(),
+                                "monitor", &format, nullptr, &attributes, &code);
+    if (connection_ == nullptr) {
+        error_ = "cannot record " + source + ": " + pa_strerror(code);
+        return;
+    }
+    slots_.reserve(kSlotsPerSecond * 10);
+    running_ = true;
+    thread_ = std::thread(&PulseRecorder::record, this);
+}
+
+PulseRecorder::~PulseRecorder()
+{
+    stop();
+    if (connection_ != nullptr)
+        pa_simple_free(connection_);
+}
+
+void PulseRecorder::record()
+{
+    int16_t chunk[kChunkSlots];
+    int code = 0;
+    while (running_) {
+        if (pa_simple_read(connection_, chunk, sizeof chunk, &code) < 0) {
+            error_ = std::string("recording failed: ") + pa_strerror(code);
+            return;
+        }
+        slots_.insert(slots_.end(), chunk, chunk + kChunkSlots);
+        if (soundStart_ == kNoSound) {
+            const int16_t* first =
+                std::find_if(chunk, chunk + kChunkSlots, [](int16_t slot) { return slot != 0; });
+            if (first != chunk + kChunkSlots)
+                soundStart_ = slots_.size() - static_cast<size_t>(chunk + kChunkSlots - first);
+        }
+        if (soundStart_ != kNoSound)
+            soundSlots_ = slots_.size() - soundStart_;
+    }
+}
+
+std::vector<int16_t> PulseRecorder::stop()
+{
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+    return slots_;
+}
