@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# CPU of a playing tone, as a share of one core: our library (tests/tone_player, the callback
-# and the SDL2 stream without a window; nfgen-pa through SDL's PulseAudio driver instead of its
-# PipeWire driver) beside SoX's `play ... sine 1000`, each alone on the same private sound
-# server, with the server's own processes read as well. The server's processes and every
+# CPU of a playing tone, as a share of one core: our library (tests/helpers/tone_player, the
+# callback and the SDL2 stream without a window; nfgen-pa through SDL's PulseAudio driver
+# instead of its PipeWire driver) beside SoX's `play ... sine 1000`, each alone on the same
+# private sound server, with the server's own processes read as well. The server's processes and every
 # player run on CPU 0: on these virtual machines a wake-up sent to a thread on the other vCPU
 # at times stalls for milliseconds and makes CPU figures swing tenfold. Run time comes from
 # /proc/PID/schedstat (all threads of the process). Needs the test build.
@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-3}
 seconds=${2:-10}
-player=$root/build/test/tests/tone_player
+player=$root/build/test/tests/helpers/tone_player
 [[ -x $player ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 bash "$root/scripts/install-deps.sh" measure
 

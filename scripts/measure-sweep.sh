@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The sweep's cost and pace, measured on the real window (tests/form_runner on Qt's offscreen
-# platform) with the real library, on a private sound server. Each round:
+# The sweep's cost and pace, measured on the real window (tests/helpers/form_runner on Qt's
+# offscreen platform) with the real library, on a private sound server. Each round:
 #   tone   the process's CPU over 8 s of a steady "Ton ein"
 #   sweep  the process's CPU over 8 s of a 300 to 700 Hz sweep, beside it
 #   hidden the same with the window hidden: the pauses without the field's 40 repaints a second
@@ -10,15 +10,33 @@
 # core. The server's processes and the program all run on CPU 0: on these virtual machines a
 # wake-up sent to a thread on the other vCPU at times stalls for milliseconds and makes CPU
 # figures swing tenfold. Needs the test build.
-#   bash scripts/measure-sweep.sh [ROUNDS]
+#
+# With x, the built program itself under X instead (Xvfb with Openbox, the program on the xcb
+# platform, its window shown, clicked and typed at with xdotool), the X server pinned to CPU 0
+# as well. Each round plays 8 s of a steady tone and a 300 to 700 Hz sweep; CPU is the
+# program's run time (all threads, /proc/PID/task/*/schedstat) over 8 s of each, and the rate
+# and the pauses come from a native recording of the sink (pw-record), through sweep_meter.
+#   bash scripts/measure-sweep.sh [ROUNDS] [x]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-5}
-runner=$root/build/test/tests/form_runner
-[[ -x $runner ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+mode=${2:-offscreen}
+tests=$root/build/test/tests
+runner=$tests/helpers/form_runner
+[[ -x $runner && -x $tests/helpers/sweep_meter ]] ||
+    { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 
 source "$root/scripts/pinned-server.sh"
 echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+if [[ $mode == x ]]; then
+    source "$root/scripts/measure-sweep-x.sh"
+    exit 0
+fi
 
 # Runs form_runner with the steps given, pinned; its output is left in $server/out. It runs in
 # this shell, not in a command substitution, so that Ctrl-C ends it with the script.
@@ -39,10 +57,6 @@ share() {
 # The last run's sweep rate in Hz/s, from the span of its display.
 rate() {
     awk '$1 == "span" { printf "%.3f", 399 / ($2 / 1e9) }' "$server/out"
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 printf "%-6s %9s %9s %9s %9s\n" round "tone %" "sweep %" "hidden %" "Hz/s"

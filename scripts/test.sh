@@ -1,28 +1,49 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds nfgen with its tests and benchmarks, and runs every test
-# against a private sound server, which it stops again however the tests end; then builds and
-# runs every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes
-# the field conversion for a minute.
+# against private sound servers, which it stops again however the tests end, in random order,
+# and the unit and window test programs once more with their tests shuffled; then does the
+# same under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the field conversion
+# for a minute. NFGEN_TEST_SEED=N repeats a shuffle.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/test
 sanitized=$root/build/sanitize
 bash "$root/scripts/install-deps.sh" test
 
-# CTest's fixture starts the private sound server for the tests that play and stops it after
-# them; should ctest itself be ended early, this stops it all the same.
-trap 'for b in "$build" "$sanitized"; do bash "$root/scripts/sound-server.sh" stop "$b/tests/sound-server"; done' EXIT
+# CTest's fixtures start the private sound servers (PipeWire, PulseAudio) for the tests that
+# play and stop them after them; should ctest itself be ended early, this stops them all the
+# same.
+trap 'for b in "$build" "$sanitized"; do
+          for s in sound-server pulseaudio-server; do
+              bash "$root/scripts/sound-server.sh" stop "$b/tests/$s"
+          done
+      done' EXIT
+
+# The seed that gtest shuffles with, printed so that an order that fails can be run again.
+seed=${NFGEN_TEST_SEED:-$((RANDOM % 99999 + 1))}
+shuffled() {
+    local tests=$1/tests program
+    echo "shuffling the unit and window tests with seed $seed (NFGEN_TEST_SEED=$seed repeats it)"
+    for program in generator_test sequence_test alignment_test strtoint_test vcl_test \
+        steps_test sweep_test ui_test; do
+        QT_QPA_PLATFORM=offscreen "$tests/$program" --gtest_shuffle --gtest_random_seed="$seed" \
+            --gtest_brief=1
+    done
+}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
-# One test at a time: the recording tests share the one sink.
-ctest --test-dir "$build" --output-on-failure --timeout 300
+# One test at a time: the tests that play take turns at the one sink anyway (a resource
+# lock), and on two cores -j2 made the whole run no faster.
+ctest --test-dir "$build" --output-on-failure --timeout 300 --schedule-random
+shuffled "$build"
 
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
 cmake --build "$sanitized" -j2
 LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$sanitized" --output-on-failure --timeout 300
+    ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
+LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 shuffled "$sanitized"
 
 # libFuzzer needs clang: a project of its own. New inputs go to a scratch folder, the
 # committed corpus stays as it is.

@@ -1,0 +1,93 @@
+# Sourced by measure-sweep.sh for its x mode: the built program under a private X server.
+program=$root/build/test/nfgen
+x=$server/x
+mkdir -p "$x"
+xpids=()
+stop_x() {
+    [[ -n $playing ]] && kill "$playing" 2>/dev/null
+    kill "${xpids[@]}" 2>/dev/null || true
+    cleanup
+}
+trap stop_x EXIT
+
+# Xvfb picks a free display and writes its number once it takes clients.
+taskset -c 0 Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$x/display" 2>"$x/xvfb.log" &
+xpids+=($!)
+for _ in $(seq 100); do [[ -s $x/display ]] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$x/display")
+openbox >"$x/openbox.log" 2>&1 &
+xpids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
+echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
+
+# Nanoseconds that the program's threads have run so far.
+runtime() {
+    cat /proc/"$playing"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'
+}
+
+# The program's share of one core over SECONDS, in %.
+share_over() {
+    local before after
+    before=$(runtime)
+    sleep "$1"
+    after=$(runtime)
+    awk -v b="$before" -v a="$after" -v s="$1" 'BEGIN { printf "%.2f", (a - b) / (s * 1e7) }'
+}
+
+click() {
+    xdotool mousemove --sync --window "$window" "$1" "$2" click 1
+}
+
+type_into() {
+    xdotool mousemove --sync --window "$window" "$1" "$2" click 1 key ctrl+a type "$3"
+}
+
+printf "%-6s %9s %9s %9s %8s %10s %10s %7s\n" round "tone %" "sweep %" "Hz/s" "sound s" \
+    "median ms" "longest ms" ">30 ms"
+tones=() sweeps=() rates=() longest=()
+for round in $(seq "$rounds"); do
+    QT_QPA_PLATFORM=xcb taskset -c 0 "$program" >"$x/program.log" 2>&1 &
+    playing=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1)
+    sleep 0.5
+    click 60 268                # Ton ein
+    sleep 1
+    tone=$(share_over 8)
+    click 172 268               # Ton aus
+    type_into 76 210 300
+    type_into 188 210 700
+    pw-record -P stream.capture.sink=true --target "$NFGEN_TEST_SINK" --rate 44100 --channels 2 \
+        --format s16 "$x/sweep.wav" &
+    recording=$!
+    sleep 0.5
+    click 277 212               # Start/Repeat: 400 steps, 10 s
+    sleep 1
+    sweep=$(share_over 8)
+    sleep 2
+    kill -INT "$recording"
+    wait "$recording" 2>/dev/null || true
+    click 284 268               # Close
+    wait "$playing" || true
+    playing=
+    read -r _ rate < <("$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 | grep '^rate')
+    read -r _ sound < <("$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 | grep '^sound')
+    read -r _ _ _ median_ms _ longest_ms _ over < <("$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 | grep '^pauses')
+    printf "%-6s %9s %9s %9s %8s %10s %10s %7s\n" "$round" "$tone" "$sweep" "$rate" "$sound" \
+        "$median_ms" "$longest_ms" "$over"
+    tones+=("$tone") sweeps+=("$sweep") rates+=("$rate") longest+=("$longest_ms")
+done
+tone=$(printf '%s\n' "${tones[@]}" | median)
+sweep=$(printf '%s\n' "${sweeps[@]}" | median)
+rate=$(printf '%s\n' "${rates[@]}" | median)
+worst_rate=$(printf '%s\n' "${rates[@]}" | sort -g | head -1)
+worst_sweep=$(printf '%s\n' "${sweeps[@]}" | sort -g | tail -1)
+worst_pause=$(printf '%s\n' "${longest[@]}" | sort -g | tail -1)
+printf "%-6s %9s %9s %9s\n" median "$tone" "$sweep" "$rate"
+awk -v t="$tone" -v s="$sweep" -v ws="$worst_sweep" -v r="$rate" -v wr="$worst_rate" -v wp="$worst_pause" 'BEGIN {
+    printf "sweep above the steady tone: %+.2f percentage points of one core (worst sweep %.2f %%)\n", s - t, ws
+    printf "sweep rate: %.3f Hz/s against 40 (%+.2f %%), slowest round %.3f (%+.2f %%)\n", r, 100 * (r / 40 - 1), wr, 100 * (wr / 40 - 1)
+    printf "longest pause of all rounds: %s ms\n", wp
+}'

@@ -1,0 +1,87 @@
+// Reads a recording of a sweep and says how it went, for the measuring script:
+//   sweep_meter FILE LOW HIGH
+// FILE holds 44100 Hz signed 16-bit stereo slots, raw or as a WAV file. It prints
+//   rate HZ_PER_S     a least-squares line through the left channel's periods in LOW to HIGH
+//   sound SECONDS     from the first slot that is not silent to the last
+//   pauses N median MS longest MS over30 N
+// where each pause runs from the first period of one whole frequency to the first of the next,
+// as the window's 1 Hz steps leave them in the sound.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "recording_analysis.h"
+
+namespace {
+
+// The samples of a WAV file's data chunk, or the whole file when it is raw.
+std::vector<int16_t> slotsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    size_t start = 0, size = bytes.size();
+    if (size >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
+        for (size_t at = 12; at + 8 <= bytes.size();) {
+            uint32_t length = 0;
+            std::memcpy(&length, bytes.data() + at + 4, 4);
+            if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+                start = at + 8;
+                size = std::min<size_t>(length, bytes.size() - start);
+                break;
+            }
+            at += 8 + length + (length & 1);
+        }
+    }
+    std::vector<int16_t> slots(size / 2);
+    std::memcpy(slots.data(), bytes.data() + start, slots.size() * 2);
+    return slots;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: sweep_meter FILE LOW HIGH\n");
+        return 2;
+    }
+    const std::vector<int16_t> recorded = slotsOf(argv[1]);
+    const double low = std::atof(argv[2]), high = std::atof(argv[3]);
+    const SweepFit fit = fitSweep(recorded, low, high);
+    std::printf("rate %.3f\n", fit.slope);
+    std::printf("sound %.3f\n", static_cast<double>(endOfSoundOf(recorded) - firstSoundOf(recorded)) /
+                                    kSlotsPerSecond);
+
+    // When each whole frequency first sounds; the steps of one pause each lie between.
+    std::vector<double> firstAt;
+    for (const auto& [second, hz] : periodsOf(recorded)) {
+        const double level = std::round(hz);
+        if (level < low || level > high)
+            continue;
+        const auto step = static_cast<size_t>(level - low);
+        if (step >= firstAt.size())
+            firstAt.resize(step + 1, -1);
+        if (firstAt[step] < 0)
+            firstAt[step] = second;
+    }
+    std::vector<double> pauses;
+    for (size_t step = 1; step + 1 < firstAt.size(); ++step) {
+        if (firstAt[step] >= 0 && firstAt[step + 1] >= 0)
+            pauses.push_back(1000 * (firstAt[step + 1] - firstAt[step]));
+    }
+    if (pauses.empty()) {
+        std::printf("pauses 0 median 0 longest 0 over30 0\n");
+        return 1;
+    }
+    std::vector<double> sorted = pauses;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("pauses %zu median %.1f longest %.1f over30 %zd\n", pauses.size(),
+                sorted[sorted.size() / 2], sorted.back(),
+                std::count_if(pauses.begin(), pauses.end(), [](double ms) { return ms > 30; }));
+    return 0;
+}
