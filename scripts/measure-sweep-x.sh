@@ -1,26 +1,10 @@
 # Sourced by measure-sweep.sh for its x mode: the built program under a private X server.
 program=$root/build/test/nfgen
 x=$server/x
-mkdir -p "$x"
-xpids=()
-stop_x() {
-    [[ -n $playing ]] && kill "$playing" 2>/dev/null
-    kill "${xpids[@]}" 2>/dev/null || true
-    cleanup
-}
-trap stop_x EXIT
+PIN_X=yes
+source "$root/scripts/private-x.sh"
+trap 'stop_x; cleanup' EXIT
 
-# Xvfb picks a free display and writes its number once it takes clients.
-taskset -c 0 Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$x/display" 2>"$x/xvfb.log" &
-xpids+=($!)
-for _ in $(seq 100); do [[ -s $x/display ]] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$x/display")
-openbox >"$x/openbox.log" 2>&1 &
-xpids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
 echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
 
 # Nanoseconds that the program's threads have run so far.

@@ -5,14 +5,13 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "alignment.h"
 #include "child_process.h"
+#include "desktop_program.h"
 #include "monitor_recorder.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
@@ -38,23 +37,14 @@ constexpr Point kStartRepeat{277, 212};
 // The status line, which grows to the right with its red text.
 constexpr Area kStatusLine{32, 98, 240, 16};
 
-void wait(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 std::string program()
 {
-    const char* chosen = std::getenv("NFGEN_PROGRAM");
-    return chosen != nullptr ? chosen : PROGRAM;
+    return programUnderTest(PROGRAM);
 }
 
 std::string artifact(const std::string& name)
 {
-    const char* chosen = std::getenv("NFGEN_ARTIFACTS");
-    const std::filesystem::path folder = chosen != nullptr ? chosen : ARTIFACTS;
-    std::filesystem::create_directories(folder);
-    return (folder / name).string();
+    return ::artifact(ARTIFACTS, name);
 }
 
 // The program as `cmake --install` puts it into `prefix`, or the one NFGEN_PROGRAM names, which

@@ -5,15 +5,14 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "accessibility.h"
 #include "alignment.h"
 #include "child_process.h"
+#include "desktop_program.h"
 #include "monitor_recorder.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
@@ -25,23 +24,14 @@ constexpr size_t kSecond = kSlotsPerSecond;
 constexpr SineTone kDefaultTone{1000.0, 16383.5};
 const std::string kCaption = " Vers.3.2";
 
-void wait(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 std::string program()
 {
-    const char* chosen = std::getenv("NFGEN_PROGRAM");
-    return chosen != nullptr ? chosen : PROGRAM;
+    return programUnderTest(PROGRAM);
 }
 
 std::string artifact(const std::string& name)
 {
-    const char* chosen = std::getenv("NFGEN_ARTIFACTS");
-    const std::filesystem::path folder = chosen != nullptr ? chosen : ARTIFACTS;
-    std::filesystem::create_directories(folder);
-    return (folder / name).string();
+    return ::artifact(ARTIFACTS, name);
 }
 
 using Actions = std::function<void(AccessibleWindow& window)>;

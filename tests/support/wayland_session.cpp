@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -116,16 +115,16 @@ std::string WaylandSession::sceneGraph() const
 
 bool WaylandSession::takePicture(const std::string& title, const std::string& path) const
 {
-    // The view's place in the output, from the line after the window's own.
+    // The view's place in the output, from the lines after the window's own.
     const std::string scene = sceneGraph();
     const size_t window = scene.find("top-level window '" + title);
-    std::smatch place;
-    const std::string after = window == std::string::npos ? "" : scene.substr(window);
-    static const std::regex position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
-    if (!std::regex_search(after, place, position))
+    const size_t position = scene.find("position: (", window);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (window == std::string::npos || position == std::string::npos ||
+        std::sscanf(scene.c_str() + position, "position: (%d, %d) -> (%d, %d)", &left, &top,
+                    &right, &bottom) != 4)
         return false;
-    const int left = std::stoi(place[1]), top = std::stoi(place[2]);
-    const int width = std::stoi(place[3]) - left, height = std::stoi(place[4]) - top;
+    const int width = right - left, height = bottom - top;
 
     // The screenshooter writes the whole output into its working folder.
     const std::string shots = folder_ + "/shots";
