@@ -7,7 +7,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
     "${RUN_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
-    libpipewire-0.3-dev libpulse-dev pulseaudio-utils pulseaudio
+    libpulse-dev pulseaudio-utils pulseaudio
     pipewire pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
     xvfb x11-utils openbox xdotool imagemagick

@@ -14,7 +14,7 @@
 #include "alignment.h"
 #include "child_process.h"
 #include "offline_tone.h"
-#include "pulse_recorder.h"
+#include "monitor_recorder.h"
 #include "recording_analysis.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr SineTone kDefaultTone{1000.0, 16383.5};
 constexpr SineTone kStepped{1010.0, 16383.5};
 
 // Lets `slots` of the tone reach the sink, by its own clock; false if they never do.
-bool awaitSound(const PulseRecorder& recorder, size_t slots)
+bool awaitSound(const MonitorRecorder& recorder, size_t slots)
 {
     for (int tries = 0; tries < 1000 && recorder.soundSlotsSoFar() < slots; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -46,7 +46,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
     const Take take = withOneRetryForServerDisturbance([&] {
         std::filesystem::remove(stepped);
         std::filesystem::remove(played);
-        PulseRecorder recorder;
+        MonitorRecorder recorder;
         EXPECT_EQ(recorder.error(), "");
         // The steps wait for the sink: 1.5 s of the tone before the step, as much after it.
         Child child = spawnChild(FORM_RUNNER,

@@ -1,36 +1,41 @@
 // Records the private test server's null sink through its monitor, in the stream's own format
-// (44100 Hz, signed 16-bit, two interleaved channels), as a native PipeWire stream on a thread
-// of its own.
+// (44100 Hz, signed 16-bit, two interleaved channels), on a thread of its own. It speaks
+// PulseAudio's protocol: to pipewire-pulse, or to a PulseAudio daemon itself.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-struct pw_thread_loop;
-struct pw_stream;
+struct pa_simple;
 
 class MonitorRecorder {
 public:
-    // Starts recording once the stream runs; check error() before relying on it.
+    // Starts recording at once; check error() before relying on it.
     MonitorRecorder();
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-    std::string error() const;
+    const std::string& error() const { return error_; }
+    // How many slots it recorded from the first that was not silent: the sink's own clock,
+    // which PulseAudio's null sink runs slower than the wall's on these machines.
+    size_t soundSlotsSoFar() const { return soundSlots_; }
     // Ends the recording and returns its slots, left and right alternating.
     std::vector<int16_t> stop();
 
 private:
-    struct Events; // the stream's callbacks, on the loop's thread
+    void record();
 
-    pw_thread_loop* loop_ = nullptr;
-    pw_stream* stream_ = nullptr;
-    mutable std::mutex errorLock_;
+    pa_simple* connection_ = nullptr;
     std::string error_;
-    std::atomic<bool> streaming_{false};
-    std::vector<int16_t> slots_; // written on PipeWire's audio thread until stop()
+    std::atomic<bool> running_{false};
+    static constexpr size_t kNoSound = SIZE_MAX;
+    size_t soundStart_ = kNoSound; // the recording thread's own
+    std::atomic<size_t> soundSlots_{0};
+    std::vector<int16_t> slots_;
+    std::thread thread_;
 };
