@@ -6,6 +6,7 @@ source "$root/scripts/private-x.sh"
 trap 'stop_x; cleanup' EXIT
 
 echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
+kept=$(mktemp -d /tmp/nfgen-sweep-x.XXXXXX)
 
 # Nanoseconds that the program's threads have run so far.
 runtime() {
@@ -53,6 +54,7 @@ for round in $(seq "$rounds"); do
     sleep 2
     kill -INT "$recording"
     wait "$recording" 2>/dev/null || true
+    cp "$x/sweep.wav" "$kept/round-$round.wav"
     click 284 268               # Close
     wait "$playing" || true
     playing=
@@ -75,3 +77,4 @@ awk -v t="$tone" -v s="$sweep" -v ws="$worst_sweep" -v r="$rate" -v wr="$worst_r
     printf "sweep rate: %.3f Hz/s against 40 (%+.2f %%), slowest round %.3f (%+.2f %%)\n", r, 100 * (r / 40 - 1), wr, 100 * (wr / 40 - 1)
     printf "longest pause of all rounds: %s ms\n", wp
 }'
+echo "the recordings: $kept"

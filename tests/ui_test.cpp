@@ -189,6 +189,41 @@ TEST_F(Window, TabVisitsTheControlsInTheirOrderStartingAtTonEin)
     }
 }
 
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(Window, ANewFieldTextRepaintsTheFieldAlone)
+{
+    // A sweep shows a new frequency 40 times a second. What the fixture changed is painted
+    // first.
+    QApplication::processEvents();
+    PaintCounter field(Form1->Edit1);
+    PaintCounter behind(Form1->GroupBox3);
+    PaintCounter form(Form1);
+    Form1->Edit1->SetText("1234");
+    QApplication::processEvents();
+    EXPECT_EQ(field.paints, 1);
+    // At other ratios Qt repaints a margin of a device pixel around the field as well.
+    if (Form1->devicePixelRatioF() == 1.0) {
+        EXPECT_EQ(behind.paints, 0);
+        EXPECT_EQ(form.paints, 0);
+    }
+    // Its corners, outside the rounded frame, are the group box's colour.
+    const QImage picture = Form1->Edit1->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, 0), Form1->GroupBox3->palette().color(QPalette::Window));
+}
+
 TEST_F(Window, FieldLimitsApplyToTypingAndPastingOnly)
 {
     TEdit* field = Form1->Edit1;

@@ -1,5 +1,7 @@
 #include "stdctrls.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QValidator>
 
 #include "forms.h"
@@ -57,6 +59,17 @@ TButton::TButton(QWidget* parent) : TWidgetControl(parent)
 TEdit::TEdit(QWidget* parent) : TWidgetControl(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The field paints every pixel of its rectangle itself (paintEvent): a new text, 40 a
+    // second during a sweep, then repaints the field alone, not also the group box and the
+    // form behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TEdit::paintEvent(QPaintEvent* event)
+{
+    // The corners outside the rounded frame, as the parent would have painted them.
+    QPainter(this).fillRect(event->rect(), parentWidget()->palette().color(QPalette::Window));
+    QLineEdit::paintEvent(event);
 }
 
 void TEdit::SetText(const std::string& text)

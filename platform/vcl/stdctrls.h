@@ -33,6 +33,9 @@ public:
     void SetMaxLength(int characters);
     int MaxLength() const { return maxLength_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     int maxLength_ = 0;
     bool programSetsText_ = false;

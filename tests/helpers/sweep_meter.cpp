@@ -4,8 +4,8 @@
 //   rate HZ_PER_S     a least-squares line through the left channel's periods in LOW to HIGH
 //   sound SECONDS     from the first slot that is not silent to the last
 //   pauses N median MS longest MS over30 N
-// where each pause runs from the first period of one whole frequency to the first of the next,
-// as the window's 1 Hz steps leave them in the sound.
+// where each pause runs from where the sound first reaches one whole frequency to where it
+// reaches the next, as the window's 1 Hz steps leave them in it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,23 +57,26 @@ int main(int argc, char** argv)
     std::printf("sound %.3f\n", static_cast<double>(endOfSoundOf(recorded) - firstSoundOf(recorded)) /
                                     kSlotsPerSecond);
 
-    // When each whole frequency first sounds; the steps of one pause each lie between.
+    // When the sound first reaches each whole frequency: where the periods' frequency passes
+    // half a Hz below it, between the two periods on either side. The period across a step
+    // lies between the two frequencies by how much of it had the new one.
+    const auto periods = periodsOf(recorded);
     std::vector<double> firstAt;
-    for (const auto& [second, hz] : periodsOf(recorded)) {
-        const double level = std::round(hz);
-        if (level < low || level > high)
-            continue;
-        const auto step = static_cast<size_t>(level - low);
-        if (step >= firstAt.size())
-            firstAt.resize(step + 1, -1);
-        if (firstAt[step] < 0)
-            firstAt[step] = second;
+    size_t at = 1;
+    for (double level = low + 1; level <= high; ++level) {
+        const double threshold = level - 0.5;
+        while (at < periods.size() && periods[at].second < threshold)
+            ++at;
+        if (at >= periods.size())
+            break;
+        const auto& [t0, f0] = periods[at - 1];
+        const auto& [t1, f1] = periods[at];
+        firstAt.push_back(f1 > f0 ? t0 + (t1 - t0) * (threshold - f0) / (f1 - f0) : t1);
     }
+    // The first reaches low + 1, which sounds from the sweep's start.
     std::vector<double> pauses;
-    for (size_t step = 1; step + 1 < firstAt.size(); ++step) {
-        if (firstAt[step] >= 0 && firstAt[step + 1] >= 0)
-            pauses.push_back(1000 * (firstAt[step + 1] - firstAt[step]));
-    }
+    for (size_t step = 1; step < firstAt.size(); ++step)
+        pauses.push_back(1000 * (firstAt[step] - firstAt[step - 1]));
     if (pauses.empty()) {
         std::printf("pauses 0 median 0 longest 0 over30 0\n");
         return 1;
