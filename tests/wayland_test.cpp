@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,9 +64,10 @@ protected:
             }
             actions(window);
             EXPECT_TRUE(window.press("Close"));
+            const std::string said = saidBy(nfgen);
             const int status = waitFor(nfgen);
-            EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << said;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << said;
             wait(300);
             Take take{recorder.stop(), {}};
             take.alignments = compare(take.recorded);
@@ -76,12 +78,20 @@ protected:
     static WaylandSession* session_;
 
 private:
+    // Everything the program writes, until it ends.
+    static std::string saidBy(const Child& nfgen)
+    {
+        std::string said;
+        char buffer[4096];
+        for (ssize_t got; (got = read(nfgen.output, buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<size_t>(got));
+        return said;
+    }
+
     // What the program said before it ended without a window.
     static std::string whyNoWindow(const Child& nfgen)
     {
-        std::string said;
-        for (const std::string& line : linesOf(nfgen))
-            said += line + "\n";
+        const std::string said = saidBy(nfgen);
         if (said.find("Qt platform plugin \"wayland\"") != std::string::npos)
             return "Qt's wayland plugin is missing: install Debian's package qt6-wayland\n" + said;
         return "the window did not appear on Wayland\n" + said;
