@@ -106,8 +106,7 @@ TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
     bool pictured = false;
     const Take take = run(
         [&](AccessibleWindow& window) {
-            // The window as it opens, before a press, once its title bar has been drawn for
-            // its final size.
+            // The window as it opens, before a press.
             wait(1500);
             scene = session_->sceneGraph();
             pictured = session_->takePicture(kCaption, artifact("wayland.png"));
