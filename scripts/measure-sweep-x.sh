@@ -58,9 +58,10 @@ for round in $(seq "$rounds"); do
     click 284 268               # Close
     wait "$playing" || true
     playing=
-    read -r _ rate < <("$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 | grep '^rate')
-    read -r _ sound < <("$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 | grep '^sound')
-    read -r _ _ _ median_ms _ longest_ms _ over < <("$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 | grep '^pauses')
+    "$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 >"$x/meter" || true
+    read -r _ rate < <(grep '^rate' "$x/meter")
+    read -r _ sound < <(grep '^sound' "$x/meter")
+    read -r _ _ _ median_ms _ longest_ms _ over < <(grep '^pauses' "$x/meter")
     printf "%-6s %9s %9s %9s %8s %10s %10s %7s\n" "$round" "$tone" "$sweep" "$rate" "$sound" \
         "$median_ms" "$longest_ms" "$over"
     tones+=("$tone") sweeps+=("$sweep") rates+=("$rate") longest+=("$longest_ms")

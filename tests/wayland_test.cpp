@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,7 +63,7 @@ protected:
             }
             actions(window);
             EXPECT_TRUE(window.press("Close"));
-            const std::string said = saidBy(nfgen);
+            const std::string said = restOfOutput(nfgen);
             const int status = waitFor(nfgen);
             EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << said;
             EXPECT_EQ(WEXITSTATUS(status), 0) << said;
@@ -78,20 +77,10 @@ protected:
     static WaylandSession* session_;
 
 private:
-    // Everything the program writes, until it ends.
-    static std::string saidBy(const Child& nfgen)
-    {
-        std::string said;
-        char buffer[4096];
-        for (ssize_t got; (got = read(nfgen.output, buffer, sizeof buffer)) > 0;)
-            said.append(buffer, static_cast<size_t>(got));
-        return said;
-    }
-
     // What the program said before it ended without a window.
     static std::string whyNoWindow(const Child& nfgen)
     {
-        const std::string said = saidBy(nfgen);
+        const std::string said = restOfOutput(nfgen);
         if (said.find("Qt platform plugin \"wayland\"") != std::string::npos)
             return "Qt's wayland plugin is missing: install Debian's package qt6-wayland\n" + said;
         return "the window did not appear on Wayland\n" + said;
@@ -109,7 +98,7 @@ TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
             // The window as it opens, before a press.
             wait(1500);
             scene = session_->sceneGraph();
-            pictured = session_->takePicture(kCaption, artifact("wayland.png"));
+            pictured = session_->takePicture(scene, kCaption, artifact("wayland.png"));
             EXPECT_TRUE(window.press("Ton ein"));
             wait(1500);
         },

@@ -87,6 +87,15 @@ std::string nextLine(const Child& child)
     return line;
 }
 
+std::string restOfOutput(const Child& child)
+{
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(child.output, buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(got));
+    return output;
+}
+
 std::vector<std::string> linesOf(const Child& child, const LineFilter& filter)
 {
     std::vector<std::string> lines;
@@ -146,11 +155,7 @@ std::string outputOf(const std::string& program, const std::vector<std::string>&
                      const std::map<std::string, std::string>& environment)
 {
     Child child = spawnChild(program, arguments, environment);
-    std::string output;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(child.output, buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(got));
+    const std::string output = restOfOutput(child);
     const int status = waitFor(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << program << " " << (arguments.empty() ? "" : arguments.front()) << " failed, status "

@@ -22,6 +22,9 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
 // Its next line of output; empty once it ended without one.
 std::string nextLine(const Child& child);
 
+// All it writes from here on, empty lines included, until it ends.
+std::string restOfOutput(const Child& child);
+
 struct LineFilter {
     std::string upTo = {};     // the last line to read; empty: read to the end
     std::string skipping = {}; // lines that begin with it are left out

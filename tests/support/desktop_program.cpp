@@ -19,6 +19,12 @@ std::string artifact(const std::string& folder, const std::string& name)
     return (where / name).string();
 }
 
+std::string geometryOf(const Area& area)
+{
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+           std::to_string(area.left) + "+" + std::to_string(area.top);
+}
+
 void wait(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -113,18 +113,20 @@ std::string WaylandSession::sceneGraph() const
     return outputOf("/usr/bin/weston-debug", {"scene-graph"}, ownSocket());
 }
 
-bool WaylandSession::takePicture(const std::string& title, const std::string& path) const
+bool WaylandSession::takePicture(const std::string& scene, const std::string& title,
+                                 const std::string& path) const
 {
     // The view's place in the output, from the lines after the window's own.
-    const std::string scene = sceneGraph();
     const size_t window = scene.find("top-level window '" + title);
     const size_t position = scene.find("position: (", window);
-    int left = 0, top = 0, right = 0, bottom = 0;
+    Area view{};
+    int right = 0, bottom = 0;
     if (window == std::string::npos || position == std::string::npos ||
-        std::sscanf(scene.c_str() + position, "position: (%d, %d) -> (%d, %d)", &left, &top,
-                    &right, &bottom) != 4)
+        std::sscanf(scene.c_str() + position, "position: (%d, %d) -> (%d, %d)", &view.left,
+                    &view.top, &right, &bottom) != 4)
         return false;
-    const int width = right - left, height = bottom - top;
+    view.width = right - view.left;
+    view.height = bottom - view.top;
 
     // The screenshooter writes the whole output into its working folder.
     const std::string shots = folder_ + "/shots";
@@ -139,9 +141,7 @@ bool WaylandSession::takePicture(const std::string& title, const std::string& pa
         shot = entry.path().string();
     if (shot.empty())
         return false;
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
-                             std::to_string(left) + "+" + std::to_string(top);
-    outputOf("/usr/bin/convert", {shot, "-crop", crop, "+repage", path});
+    outputOf("/usr/bin/convert", {shot, "-crop", geometryOf(view), "+repage", path});
     std::filesystem::remove(shot);
     return std::filesystem::exists(path);
 }

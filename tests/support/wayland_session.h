@@ -8,6 +8,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "desktop_program.h"
 
 class WaylandSession {
 public:
@@ -24,9 +25,10 @@ public:
     std::map<std::string, std::string> environment() const;
     // The compositor's description of its scene: every surface with its role, title and app id.
     std::string sceneGraph() const;
-    // The compositor's picture of the window titled `title`, frame included, as a PNG at `path`;
-    // false if there is none.
-    bool takePicture(const std::string& title, const std::string& path) const;
+    // The compositor's picture of the window titled `title`, frame included, as a PNG at `path`,
+    // placed where `scene` (a sceneGraph()) shows it; false if there is none.
+    bool takePicture(const std::string& scene, const std::string& title,
+                     const std::string& path) const;
 
 private:
     // What the compositor's own tools need to reach it.

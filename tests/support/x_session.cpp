@@ -70,11 +70,10 @@ void XSession::press(const std::string& keys)
 
 size_t XSession::pixelsOf(const std::string& window, Area area, const std::string& rgb)
 {
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.left) + "+" + std::to_string(area.top);
     // One line per pixel: "x,y: (r,g,b)  #RRGGBB  srgb(...)".
-    const std::string pixels = outputOf(
-        "/usr/bin/import", {"-window", window, "-crop", crop, "+repage", "-depth", "8", "txt:-"});
+    const std::string pixels = outputOf("/usr/bin/import", {"-window", window, "-crop",
+                                                            geometryOf(area), "+repage", "-depth",
+                                                            "8", "txt:-"});
     size_t count = 0;
     for (size_t at = pixels.find(" " + rgb + " "); at != std::string::npos;
          at = pixels.find(" " + rgb + " ", at + 1))

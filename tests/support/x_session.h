@@ -6,17 +6,11 @@
 #include <string>
 
 #include "child_process.h"
+#include "desktop_program.h"
 
 struct Point {
     int x;
     int y;
-};
-
-struct Area {
-    int left;
-    int top;
-    int width;
-    int height;
 };
 
 class XSession {
