@@ -72,8 +72,7 @@ CONF
 }
 
 # PulseAudio 16 as Debian's desktops other than GNOME run it, with nothing but the null sink
-# and the socket for its clients; no D-Bus, no PipeWire. The sink never rewinds: after a
-# rewind (to play a late stream's data sooner) its monitor no longer holds what was played.
+# and the socket for its clients; no D-Bus, no PipeWire.
 start_pulseaudio() {
     local dir=$1
     local run=$dir/run
@@ -82,7 +81,7 @@ start_pulseaudio() {
     unset PIPEWIRE_REMOTE PULSE_RUNTIME_PATH DBUS_SESSION_BUS_ADDRESS
     mkdir -p "$run/pulse"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=true \
-        --load="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 norewinds=1 sink_properties=device.description=nfgen-null" \
+        --load="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 sink_properties=device.description=nfgen-null" \
         --load="module-native-protocol-unix auth-anonymous=1 socket=$run/pulse/native" \
         >"$dir/pulseaudio.log" 2>&1 &
     echo $! >>"$dir/pids"
