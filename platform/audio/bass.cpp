@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <SDL.h>
 
@@ -19,6 +20,11 @@ constexpr int kChannels = 2;
 // frequency reaches the sink within about 23 ms; SDL's own default of 2048 frames would add
 // another 35 ms.
 constexpr Uint16 kDeviceFrames = 512;
+// SDL's PulseAudio driver asks the server for one device buffer of latency in all, and the
+// server keeps part of that for the sink: of 512 frames the stream holds 384, refilled 128
+// frames (2.9 ms) at a time. A client that wakes a few milliseconds late, on a busy machine or
+// from an idle CPU, leaves a gap in the sound. 2048 frames, SDL's own default, leave it room.
+constexpr Uint16 kPulseAudioDeviceFrames = 2048;
 constexpr BASS_Handle kStreamHandle = 0x80000001;
 
 thread_local int lastError = BASS_OK;
@@ -67,6 +73,13 @@ bool startAudioSubsystem()
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
+Uint16 deviceFrames()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && std::strcmp(driver, "pulseaudio") == 0 ? kPulseAudioDeviceFrames
+                                                                      : kDeviceFrames;
+}
+
 void SDLCALL fillDeviceBuffer(void*, Uint8* buffer, int length)
 {
     uint32_t written = 0;
@@ -108,7 +121,7 @@ BASS_Bool BASS_Init(int device, uint32_t rate, uint32_t flags, void*, const void
     wanted.freq = static_cast<int>(rate);
     wanted.format = AUDIO_S16LSB;
     wanted.channels = kChannels;
-    wanted.samples = kDeviceFrames;
+    wanted.samples = deviceFrames();
     wanted.callback = fillDeviceBuffer;
     // No allowed changes: SDL converts to exactly this format if the device differs.
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
