@@ -102,7 +102,7 @@ TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
     }
 }
 
-TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedOnceMore)
+TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
 {
     Alignment disturbed;
     disturbed.faithful = true;
@@ -118,11 +118,12 @@ TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedOnceMore)
     };
     for (const Case& c : {Case{{equal}, 1, true}, Case{{wrong}, 1, false},
                           Case{{disturbed, equal}, 2, true},
-                          Case{{disturbed, disturbed}, 2, false}}) {
+                          Case{{disturbed, wrong}, 2, false},
+                          Case{{disturbed, disturbed, equal}, 3, true},
+                          Case{{disturbed, disturbed, disturbed, equal}, 3, false}}) {
         size_t attempts = 0;
-        const Take take = withOneRetryForServerDisturbance([&] {
-            return Take{{}, {c.takes[attempts++]}};
-        });
+        const Take take = withRetriesForServerDisturbance(
+            [&] { return Take{{}, {c.takes[attempts++]}}; }, std::chrono::milliseconds(0));
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_EQ(take.alignments.front().equal, c.lastEqual);
     }

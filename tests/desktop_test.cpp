@@ -77,7 +77,7 @@ protected:
     static Take run(const Actions& actions, const Comparison& compare = {},
                     Closing closing = Closing::CloseButton)
     {
-        return withOneRetryForServerDisturbance([&] {
+        return withRetriesForServerDisturbance([&] {
             MonitorRecorder recorder;
             EXPECT_EQ(recorder.error(), "");
             Child nfgen = spawnChild(program(), {}, {{"QT_QPA_PLATFORM", "xcb"}});

@@ -107,7 +107,7 @@ TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
     ApplyAmplitudeRule();
     const SineTone tone{GetParam().frequency, Amplitude};
     const auto expected = offlineTone(tone, kSlotsPerSecond * 4);
-    const Take take = withOneRetryForServerDisturbance([&] {
+    const Take take = withRetriesForServerDisturbance([&] {
         Frequency = tone.frequency;
         Amplitude = tone.amplitude;
         Take t{record(SineStreamProc, 2000ms), {}};
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Playback, RecordedTone,
 TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
 {
     std::vector<int16_t> written;
-    const Take take = withOneRetryForServerDisturbance([&] {
+    const Take take = withRetriesForServerDisturbance([&] {
         tap_.used = 0;
         Frequency = 1000.0;
         Amplitude = 16383.5;

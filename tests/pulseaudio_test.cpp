@@ -43,7 +43,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
     const std::string played = (folder / "played").string();
     std::vector<std::string> lines;
     int status = 0;
-    const Take take = withOneRetryForServerDisturbance([&] {
+    const Take take = withRetriesForServerDisturbance([&] {
         std::filesystem::remove(stepped);
         std::filesystem::remove(played);
         MonitorRecorder recorder;

@@ -39,12 +39,12 @@ protected:
         return recorder.stop();
     }
 
-    // Records `actions` and compares the recording with `expected`, once more if the server
+    // Records `actions` and compares the recording with `expected`, again if the server
     // disturbed it.
     static Take recordAndCompare(const std::function<void()>& actions,
                                  const std::vector<int16_t>& expected)
     {
-        return withOneRetryForServerDisturbance([&] {
+        return withRetriesForServerDisturbance([&] {
             restoreWindowDefaults();
             Take take{record(actions), {}};
             take.alignments.push_back(alignRecording(take.recorded, expected));
@@ -115,7 +115,7 @@ TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSile
 
 TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
 {
-    const Take take = withOneRetryForServerDisturbance([] {
+    const Take take = withRetriesForServerDisturbance([] {
         restoreWindowDefaults();
         Take t{record([] {
                    click(Form1->Button1);
@@ -177,7 +177,7 @@ class StepWhilePlaying : public ToneSwitching, public testing::WithParamInterfac
 TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
 {
     const Step& step = GetParam();
-    const Take take = withOneRetryForServerDisturbance([&step] {
+    const Take take = withRetriesForServerDisturbance([&step] {
         restoreWindowDefaults();
         return alignAcrossAStep(record([&step] {
                                     click(Form1->Button1);

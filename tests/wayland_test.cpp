@@ -51,7 +51,7 @@ protected:
     // pressed; expects exit code 0. Records once more if the server disturbed the recording.
     static Take run(const Actions& actions, const Comparison& compare)
     {
-        return withOneRetryForServerDisturbance([&] {
+        return withRetriesForServerDisturbance([&] {
             MonitorRecorder recorder;
             EXPECT_EQ(recorder.error(), "");
             Child nfgen = spawnChild(program(), {}, session_->environment(), true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ constexpr size_t kProbe = 64;        // slots that must agree to accept an align
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 2 * kSlotsPerSecond;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
+constexpr int kMostRetries = 2;
 
 // Whether the recording from `at` on continues expected slot `e`, over the probe's length.
 bool continuesAt(const std::vector<int16_t>& recorded, size_t at,
@@ -135,15 +137,21 @@ bool serverDisturbed(const Alignment& alignment)
     return alignment.faithful && (alignment.jumps > 0 || alignment.gaps > 1);
 }
 
-Take withOneRetryForServerDisturbance(const std::function<Take()>& attempt)
+Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
+                                     std::chrono::milliseconds pause)
 {
     Take take = attempt();
-    for (const Alignment& alignment : take.alignments) {
-        if (serverDisturbed(alignment)) {
-            std::cout << "The sound server disturbed the recording (" << alignment.gaps
-                      << " gaps; " << alignment.problem << "); recording once more.\n";
-            return attempt();
-        }
+    for (int retry = 1; retry <= kMostRetries; ++retry) {
+        const auto disturbed =
+            std::find_if(take.alignments.begin(), take.alignments.end(), serverDisturbed);
+        if (disturbed == take.alignments.end())
+            break;
+        std::cout << "The sound server disturbed the recording (" << disturbed->gaps << " gaps; "
+                  << disturbed->problem << "); recording once more (" << retry << " of "
+                  << kMostRetries << ").\n"
+                  << std::flush;
+        std::this_thread::sleep_for(pause);
+        take = attempt();
     }
     return take;
 }

@@ -1,6 +1,7 @@
 // Compares a recording of the sink with the slots that were expected to reach it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,7 +27,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded,
                          const std::vector<int16_t>& expected);
 
 // A recording equal to what was expected but for more than one gap or for a jump: what the
-// server, settling or under load, does to a take in a few. Such a take is recorded once more.
+// server, settling or under load, does to a take in a few. Such a take is recorded again.
 bool serverDisturbed(const Alignment& alignment);
 
 // A recording and its comparisons.
@@ -35,9 +36,12 @@ struct Take {
     std::vector<Alignment> alignments;
 };
 
-// Runs `attempt` and, if the server disturbed one of its recordings that was otherwise equal,
-// once more, saying so on standard output.
-Take withOneRetryForServerDisturbance(const std::function<Take()>& attempt);
+// Runs `attempt` and, while the server disturbed one of its recordings that was otherwise
+// equal, again `pause` later, twice at most, saying so on standard output. In this machine's bad
+// spells, in which wake-ups across its virtual CPUs stall for milliseconds, many takes are
+// disturbed, but seldom three in a row.
+Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
+                                     std::chrono::milliseconds pause = std::chrono::seconds(3));
 
 // The test's verdict on a recording: equal to what was expected, over at least `atLeast`
 // slots, with at most one gap.
