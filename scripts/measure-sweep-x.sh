@@ -8,18 +8,28 @@ trap 'stop_x; cleanup' EXIT
 echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
 kept=$(mktemp -d /tmp/nfgen-sweep-x.XXXXXX)
 
-# Nanoseconds that the program's threads have run so far.
+# Nanoseconds that the program's threads have run so far: all of them, and the window's thread.
 runtime() {
     cat /proc/"$playing"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'
 }
+window_runtime() {
+    awk '{ print $1 + 0 }' /proc/"$playing"/task/"$playing"/schedstat 2>/dev/null || echo 0
+}
 
-# The program's share of one core over SECONDS, in %.
-share_over() {
-    local before after
-    before=$(runtime)
+# Ticks (1/100 s) that the hypervisor took CPU 0 away from this machine so far.
+stolen_ticks() {
+    awk '$1 == "cpu0" { print $9 }' /proc/stat
+}
+
+# Over SECONDS, in % of one core: the program's share ($all), its window thread's ($window),
+# and the time stolen from CPU 0 ($stolen).
+measure_over() {
+    local all0 window0 stolen0
+    all0=$(runtime) window0=$(window_runtime) stolen0=$(stolen_ticks)
     sleep "$1"
-    after=$(runtime)
-    awk -v b="$before" -v a="$after" -v s="$1" 'BEGIN { printf "%.2f", (a - b) / (s * 1e7) }'
+    read -r all window stolen < <(awk -v a0="$all0" -v a1="$(runtime)" -v w0="$window0" \
+        -v w1="$(window_runtime)" -v s0="$stolen0" -v s1="$(stolen_ticks)" -v s="$1" \
+        'BEGIN { printf "%.2f %.2f %.2f\n", (a1 - a0) / (s * 1e7), (w1 - w0) / (s * 1e7), (s1 - s0) / s }')
 }
 
 click() {
@@ -30,8 +40,8 @@ type_into() {
     xdotool mousemove --sync --window "$window" "$1" "$2" click 1 key ctrl+a type "$3"
 }
 
-printf "%-6s %9s %9s %9s %8s %10s %10s %7s\n" round "tone %" "sweep %" "Hz/s" "sound s" \
-    "median ms" "longest ms" ">30 ms"
+printf "%-6s %7s %8s %8s %8s %9s %8s %10s %10s %7s\n" round "tone %" "sweep %" "window %" \
+    "stolen %" "Hz/s" "sound s" "median ms" "longest ms" ">30 ms"
 tones=() sweeps=() rates=() longest=()
 for round in $(seq "$rounds"); do
     QT_QPA_PLATFORM=xcb taskset -c 0 "$program" >"$x/program.log" 2>&1 &
@@ -40,7 +50,8 @@ for round in $(seq "$rounds"); do
     sleep 0.5
     click 60 268                # Ton ein
     sleep 1
-    tone=$(share_over 8)
+    measure_over 8
+    tone=$all
     click 172 268               # Ton aus
     type_into 76 210 300
     type_into 188 210 700
@@ -50,7 +61,8 @@ for round in $(seq "$rounds"); do
     sleep 0.5
     click 277 212               # Start/Repeat: 400 steps, 10 s
     sleep 1
-    sweep=$(share_over 8)
+    measure_over 8
+    sweep=$all sweep_window=$window sweep_stolen=$stolen
     sleep 2
     kill -INT "$recording"
     wait "$recording" 2>/dev/null || true
@@ -62,8 +74,8 @@ for round in $(seq "$rounds"); do
     read -r _ rate < <(grep '^rate' "$x/meter")
     read -r _ sound < <(grep '^sound' "$x/meter")
     read -r _ _ _ median_ms _ longest_ms _ over < <(grep '^pauses' "$x/meter")
-    printf "%-6s %9s %9s %9s %8s %10s %10s %7s\n" "$round" "$tone" "$sweep" "$rate" "$sound" \
-        "$median_ms" "$longest_ms" "$over"
+    printf "%-6s %7s %8s %8s %8s %9s %8s %10s %10s %7s\n" "$round" "$tone" "$sweep" \
+        "$sweep_window" "$sweep_stolen" "$rate" "$sound" "$median_ms" "$longest_ms" "$over"
     tones+=("$tone") sweeps+=("$sweep") rates+=("$rate") longest+=("$longest_ms")
 done
 tone=$(printf '%s\n' "${tones[@]}" | median)
@@ -72,7 +84,7 @@ rate=$(printf '%s\n' "${rates[@]}" | median)
 worst_rate=$(printf '%s\n' "${rates[@]}" | sort -g | head -1)
 worst_sweep=$(printf '%s\n' "${sweeps[@]}" | sort -g | tail -1)
 worst_pause=$(printf '%s\n' "${longest[@]}" | sort -g | tail -1)
-printf "%-6s %9s %9s %9s\n" median "$tone" "$sweep" "$rate"
+printf "%-6s %7s %8s %8s %8s %9s\n" median "$tone" "$sweep" "" "" "$rate"
 awk -v t="$tone" -v s="$sweep" -v ws="$worst_sweep" -v r="$rate" -v wr="$worst_rate" -v wp="$worst_pause" 'BEGIN {
     printf "sweep above the steady tone: %+.2f percentage points of one core (worst sweep %.2f %%)\n", s - t, ws
     printf "sweep rate: %.3f Hz/s against 40 (%+.2f %%), slowest round %.3f (%+.2f %%)\n", r, 100 * (r / 40 - 1), wr, 100 * (wr / 40 - 1)

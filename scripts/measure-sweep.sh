@@ -14,8 +14,10 @@
 # With x, the built program itself under X instead (Xvfb with Openbox, the program on the xcb
 # platform, its window shown, clicked and typed at with xdotool), the X server pinned to CPU 0
 # as well. Each round plays 8 s of a steady tone and a 300 to 700 Hz sweep; CPU is the
-# program's run time (all threads, /proc/PID/task/*/schedstat) over 8 s of each, and the rate
-# and the pauses come from a native recording of the sink (pw-record), through sweep_meter.
+# program's run time (all threads, /proc/PID/task/*/schedstat) over 8 s of each, beside the
+# window thread's share of the sweep and the time that the hypervisor stole from CPU 0 (steal in
+# /proc/stat) meanwhile; the rate and the pauses come from a native recording of the sink
+# (pw-record), through sweep_meter.
 #   bash scripts/measure-sweep.sh [ROUNDS] [x]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
