@@ -21,13 +21,13 @@ stolen_ticks() {
     awk '$1 == "cpu0" { print $9 }' /proc/stat
 }
 
-# Over SECONDS, in % of one core: the program's share ($all), its window thread's ($window),
-# and the time stolen from CPU 0 ($stolen).
+# Over SECONDS, in % of one core: the program's share ($share), its window thread's
+# ($window_share), and the time stolen from CPU 0 ($stolen).
 measure_over() {
     local all0 window0 stolen0
     all0=$(runtime) window0=$(window_runtime) stolen0=$(stolen_ticks)
     sleep "$1"
-    read -r all window stolen < <(awk -v a0="$all0" -v a1="$(runtime)" -v w0="$window0" \
+    read -r share window_share stolen < <(awk -v a0="$all0" -v a1="$(runtime)" -v w0="$window0" \
         -v w1="$(window_runtime)" -v s0="$stolen0" -v s1="$(stolen_ticks)" -v s="$1" \
         'BEGIN { printf "%.2f %.2f %.2f\n", (a1 - a0) / (s * 1e7), (w1 - w0) / (s * 1e7), (s1 - s0) / s }')
 }
@@ -51,7 +51,7 @@ for round in $(seq "$rounds"); do
     click 60 268                # Ton ein
     sleep 1
     measure_over 8
-    tone=$all
+    tone=$share
     click 172 268               # Ton aus
     type_into 76 210 300
     type_into 188 210 700
@@ -62,7 +62,7 @@ for round in $(seq "$rounds"); do
     click 277 212               # Start/Repeat: 400 steps, 10 s
     sleep 1
     measure_over 8
-    sweep=$all sweep_window=$window sweep_stolen=$stolen
+    sweep=$share sweep_window=$window_share sweep_stolen=$stolen
     sleep 2
     kill -INT "$recording"
     wait "$recording" 2>/dev/null || true
