@@ -107,6 +107,7 @@ TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
     Alignment disturbed;
     disturbed.faithful = true;
     disturbed.jumps = 1;
+    disturbed.problem = "a made-up take of this test";
     Alignment wrong;
     Alignment equal;
     equal.faithful = equal.equal = true;
