@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "desktop_program.h"
 #include "monitor_recorder.h"
+#include "session_suite.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
 #include "x_session.h"
@@ -62,18 +63,11 @@ enum class Closing { CloseButton, WindowManager };
 using Actions = std::function<void(const std::string& window)>;
 using Comparison = std::function<std::vector<Alignment>(const std::vector<int16_t>& recorded)>;
 
-class Desktop : public testing::Test {
+class Desktop : public SessionSuite<XSession> {
 protected:
-    static void SetUpTestSuite() { session_ = new XSession; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(session_->error(), ""); }
 
     // Records the sink while the program starts, `actions` run on its window and the program is
-    // closed; expects exit code 0. Records once more if the server disturbed the recording.
+    // closed; expects exit code 0. Records again if the server disturbed the recording.
     static Take run(const Actions& actions, const Comparison& compare = {},
                     Closing closing = Closing::CloseButton)
     {
@@ -100,12 +94,7 @@ protected:
             return take;
         });
     }
-
-private:
-    static XSession* session_;
 };
-
-XSession* Desktop::session_ = nullptr;
 
 TEST_F(Desktop, TonEinPlaysTheDefaultToneAndTonAusSilencesIt)
 {

@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "desktop_program.h"
 #include "monitor_recorder.h"
+#include "session_suite.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
 #include "wayland_session.h"
@@ -37,18 +38,11 @@ std::string artifact(const std::string& name)
 using Actions = std::function<void(AccessibleWindow& window)>;
 using Comparison = std::function<std::vector<Alignment>(const std::vector<int16_t>& recorded)>;
 
-class Wayland : public testing::Test {
+class Wayland : public SessionSuite<WaylandSession> {
 protected:
-    static void SetUpTestSuite() { session_ = new WaylandSession; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(session_->error(), ""); }
 
     // Records the sink while the program starts, `actions` run on its window and "Close" is
-    // pressed; expects exit code 0. Records once more if the server disturbed the recording.
+    // pressed; expects exit code 0. Records again if the server disturbed the recording.
     static Take run(const Actions& actions, const Comparison& compare)
     {
         return withRetriesForServerDisturbance([&] {
@@ -74,8 +68,6 @@ protected:
         });
     }
 
-    static WaylandSession* session_;
-
 private:
     // What the program said before it ended without a window.
     static std::string whyNoWindow(const Child& nfgen)
@@ -86,8 +78,6 @@ private:
         return "the window did not appear on Wayland\n" + said;
     }
 };
-
-WaylandSession* Wayland::session_ = nullptr;
 
 TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
 {
