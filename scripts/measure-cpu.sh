@@ -2,10 +2,10 @@
 # CPU of a playing tone, as a share of one core: our library (tests/helpers/tone_player, the
 # callback and the SDL2 stream without a window; nfgen-pa through SDL's PulseAudio driver
 # instead of its PipeWire driver) beside SoX's `play ... sine 1000`, each alone on the same
-# private sound server, with the server's own processes read as well. The server's processes and every
-# player run on CPU 0: on these virtual machines a wake-up sent to a thread on the other vCPU
-# at times stalls for milliseconds and makes CPU figures swing tenfold. Run time comes from
-# /proc/PID/schedstat (all threads of the process). Needs the test build.
+# private sound server, with the server's own processes read as well. The server's processes
+# and every player run on CPU 0: on these virtual machines a wake-up sent to a thread on the
+# other vCPU at times stalls for milliseconds and makes CPU figures swing tenfold. Run time
+# comes from /proc/PID/schedstat (all threads of the process). Needs the test build.
 #   bash scripts/measure-cpu.sh [ROUNDS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

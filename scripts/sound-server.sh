@@ -12,6 +12,8 @@
 set -euo pipefail
 
 readonly SINK=nfgen_null
+# The one sink, as both servers load it: the stream's own format, so that nothing converts.
+readonly SINK_MODULE="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 sink_properties=device.description=nfgen-null"
 readonly QUANTUM=512
 
 start() {
@@ -66,8 +68,8 @@ CONF
     echo $! >>"$dir/pids"
     wait_for "$run/pulse/native" "pipewire-pulse"
     await_answer
-    pactl load-module module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 \
-        sink_properties=device.description=nfgen-null >/dev/null
+    # Unquoted: the module's name and its arguments go as one word each.
+    pactl load-module $SINK_MODULE >/dev/null
     pactl set-default-sink $SINK
 }
 
@@ -81,7 +83,7 @@ start_pulseaudio() {
     unset PIPEWIRE_REMOTE PULSE_RUNTIME_PATH DBUS_SESSION_BUS_ADDRESS
     mkdir -p "$run/pulse"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=true \
-        --load="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 sink_properties=device.description=nfgen-null" \
+        --load="$SINK_MODULE" \
         --load="module-native-protocol-unix auth-anonymous=1 socket=$run/pulse/native" \
         >"$dir/pulseaudio.log" 2>&1 &
     echo $! >>"$dir/pids"

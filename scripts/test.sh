@@ -41,9 +41,9 @@ shuffled "$build"
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
 cmake --build "$sanitized" -j2
-LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
-LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 shuffled "$sanitized"
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
+shuffled "$sanitized"
 
 # libFuzzer needs clang: a project of its own. New inputs go to a scratch folder, the
 # committed corpus stays as it is.
