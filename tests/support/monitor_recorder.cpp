@@ -53,7 +53,7 @@ void MonitorRecorder::record()
     int code = 0;
     while (running_) {
         if (pa_simple_read(connection_, chunk, sizeof chunk, &code) < 0) {
-            error_ = std::string("recording failed: ") + pa_strerror(code);
+            readFailure_ = code != 0 ? code : PA_ERR_UNKNOWN;
             return;
         }
         slots_.insert(slots_.end(), chunk, chunk + kChunkSlots);
@@ -66,6 +66,13 @@ void MonitorRecorder::record()
         if (soundStart_ != kNoSound)
             soundSlots_ = slots_.size() - soundStart_;
     }
+}
+
+std::string MonitorRecorder::error() const
+{
+    if (const int code = readFailure_; code != 0)
+        return std::string("recording failed: ") + pa_strerror(code);
+    return error_;
 }
 
 std::vector<int16_t> MonitorRecorder::stop()

@@ -20,7 +20,7 @@ public:
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-    const std::string& error() const { return error_; }
+    std::string error() const;
     // How many slots it recorded from the first that was not silent: the sink's own clock,
     // which PulseAudio's null sink runs slower than the wall's on these machines.
     size_t soundSlotsSoFar() const { return soundSlots_; }
@@ -31,7 +31,8 @@ private:
     void record();
 
     pa_simple* connection_ = nullptr;
-    std::string error_;
+    std::string error_;                  // set before the recording thread starts
+    std::atomic<int> readFailure_{0};    // PulseAudio's code, from the recording thread
     std::atomic<bool> running_{false};
     static constexpr size_t kNoSound = SIZE_MAX;
     size_t soundStart_ = kNoSound; // the recording thread's own
