@@ -54,11 +54,14 @@ loaded=$(ldd "$root/usr/bin/nfgen" | awk '$1 == "libbass.so" { print $3 }')
 [[ -n $loaded && $(realpath "$loaded") == $(realpath "$root/usr/$libdir/libbass.so") ]] ||
     fail "the program loads ${loaded:-no libbass.so}, not the one it was installed with"
 cd "$work"
-NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$desktop_test" \
-    --gtest_filter='Desktop.TonEin*:Desktop.TheInstalled*' | tee "$work/desktop.log"
-# A filter that matches nothing passes too.
-grep -q '^\[  PASSED  \] 2 tests\.' "$work/desktop.log" || fail "the desktop test did not run"
-NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$wayland_test" \
-    --gtest_filter='Wayland.TheWindowCarries*' | tee "$work/wayland.log"
-grep -q '^\[  PASSED  \] 1 test\.' "$work/wayland.log" || fail "the Wayland test did not run"
+# Runs the tests of PROGRAM that FILTER names against the unpacked program; PASSED is gtest's
+# summary of them ("2 tests"), since a filter that matches nothing passes too.
+run_unpacked() {
+    local program=$1 filter=$2 passed=$3 log=$work/$(basename "$1").log
+    NFGEN_PROGRAM=$root/usr/bin/nfgen NFGEN_ARTIFACTS=$work/artifacts "$program" \
+        --gtest_filter="$filter" | tee "$log"
+    grep -q "^\[  PASSED  \] $passed\.\$" "$log" || fail "$(basename "$program") did not run"
+}
+run_unpacked "$desktop_test" 'Desktop.TonEin*:Desktop.TheInstalled*' "2 tests"
+run_unpacked "$wayland_test" 'Wayland.TheWindowCarries*' "1 test"
 echo "check-package: $(basename "$deb") installs and plays"
