@@ -81,10 +81,9 @@ int main(int argc, char** argv)
         std::printf("pauses 0 median 0 longest 0 over30 0\n");
         return 1;
     }
-    std::vector<double> sorted = pauses;
-    std::sort(sorted.begin(), sorted.end());
+    std::sort(pauses.begin(), pauses.end());
     std::printf("pauses %zu median %.1f longest %.1f over30 %zd\n", pauses.size(),
-                sorted[sorted.size() / 2], sorted.back(),
+                pauses[pauses.size() / 2], pauses.back(),
                 std::count_if(pauses.begin(), pauses.end(), [](double ms) { return ms > 30; }));
     return 0;
 }
