@@ -6,7 +6,7 @@ set(CPACK_PACKAGE_CONTACT "die nfgen-Entwickler <nfgen@users.noreply.github.com>
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo sine generator for the audio frequency range")
 # Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION "nfgen plays a sine of 1 to 22000 Hz on both channels of the default
-sound device, through SDL2: PipeWire, PulseAudio or ALSA. Frequency and level
+sound device: PipeWire, or PulseAudio and ALSA through SDL2. Frequency and level
 move while it plays, in steps of 10 Hz and 5 %, without a click, and a sweep
 tunes it by 1 Hz every 25 ms. For testing speakers, amplifiers, rooms and ears.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
@@ -18,7 +18,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # hicolor-icon-theme describes the icon folders, without which no icon of ours is found.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme")
-# SDL opens PipeWire's client library only when it is there, and Qt needs its Wayland plugin
-# to run as a native Wayland client.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpipewire-0.3-0 | pulseaudio, qt6-wayland")
+# A sound server to play through, and Qt's Wayland plugin to run as a native Wayland client.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire | pulseaudio, qt6-wayland")
 include(CPack)

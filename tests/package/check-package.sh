@@ -22,7 +22,7 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 # The packages' names alone, one a line.
 names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
-for needed in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
+for needed in libpipewire-0.3-0 libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
     grep -qx "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
 done
 # Debian's own checks: any error or warning fails; the notes (I:) are shown.

@@ -1,0 +1,91 @@
+#include <cerrno>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "bass.h"
+#include "playback_device.h"
+
+namespace {
+
+// 512 frames (11.6 ms at 44100 Hz): with the sound server's quantum of as many, a change of
+// frequency reaches the sink within about 23 ms; SDL's own default of 2048 frames would add
+// another 35 ms.
+constexpr Uint16 kDeviceFrames = 512;
+// SDL's PulseAudio driver asks the server for one device buffer of latency in all, and the
+// server keeps part of that for the sink: of 512 frames the stream holds 384, refilled 128
+// frames (2.9 ms) at a time. A client that wakes a few milliseconds late, on a busy machine or
+// from an idle CPU, leaves a gap in the sound. 2048 frames, SDL's own default, leave it room.
+constexpr Uint16 kPulseAudioDeviceFrames = 2048;
+constexpr Uint8 kChannels = 2;
+
+Uint16 deviceFrames()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && std::strcmp(driver, "pulseaudio") == 0 ? kPulseAudioDeviceFrames
+                                                                      : kDeviceFrames;
+}
+
+class SDLDevice final : public PlaybackDevice {
+public:
+    explicit SDLDevice(FillFunction* fill) : fill_(fill) {}
+    // Closing joins SDL's audio thread: afterwards the callback can no longer run.
+    ~SDLDevice() override
+    {
+        if (id_ != 0)
+            SDL_CloseAudioDevice(id_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    // False with SDL's reason in SDL_GetError() when the device does not open.
+    bool open(uint32_t rate)
+    {
+        SDL_AudioSpec wanted{};
+        wanted.freq = static_cast<int>(rate);
+        wanted.format = AUDIO_S16LSB;
+        wanted.channels = kChannels;
+        wanted.samples = deviceFrames();
+        wanted.callback = &SDLDevice::fillDeviceBuffer;
+        wanted.userdata = this;
+        // No allowed changes: SDL converts to exactly this format if the device differs.
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        return id_ != 0;
+    }
+    void resume() override { SDL_PauseAudioDevice(id_, 0); }
+    // Pausing takes the device lock, so a callback under way has ended when this returns.
+    void pause() override { SDL_PauseAudioDevice(id_, 1); }
+
+private:
+    static void SDLCALL fillDeviceBuffer(void* device, Uint8* buffer, int length)
+    {
+        static_cast<SDLDevice*>(device)->fill_(buffer, static_cast<uint32_t>(length));
+    }
+
+    FillFunction* fill_;
+    SDL_AudioDeviceID id_ = 0;
+};
+
+OpenedDevice failure(int code)
+{
+    return {nullptr, code, SDL_GetError()};
+}
+
+} // namespace
+
+OpenedDevice openSDLDevice(uint32_t rate, FillFunction* fill)
+{
+    // SDL would otherwise catch SIGINT and SIGTERM and wait for an event loop that this
+    // library's users never run, so the program could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The desktop's sound settings list the stream by the program's name, not as SDL's
+    // "SDL Application"; SDL_AUDIO_DEVICE_APP_NAME and _STREAM_NAME still override them.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, program_invocation_short_name,
+                            SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Sinuston", SDL_HINT_DEFAULT);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return failure(BASS_ERROR_DRIVER);
+
+    auto device = std::make_unique<SDLDevice>(fill);
+    if (!device->open(rate))
+        return failure(BASS_ERROR_NOTAVAIL); // SDL's reason before the device's end clears it
+    return {std::move(device), BASS_OK, ""};
+}
