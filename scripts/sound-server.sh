@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A private PipeWire sound server for the tests: its own D-Bus session, runtime and config
 # directories, a fixed 44100 Hz clock and quantum (so the graph neither resamples nor changes
-# its buffer size when a client joins), and a null sink whose monitor the tests record. Or a
-# private PulseAudio daemon with such a sink, and no PipeWire that its clients could reach.
+# its buffer size when a client joins), and a null sink whose monitor the tests record. Or the
+# graph as Debian's desktop runs it (desktop: 48000 Hz, the quantum free, so a 44100 Hz
+# stream is resampled), with such a sink. Or a private PulseAudio daemon with such a sink, and
+# no PipeWire that its clients could reach.
 #
-#   sound-server.sh start DIR [pulseaudio]
+#   sound-server.sh start DIR [pipewire|desktop|pulseaudio]
 #                                 starts it and writes DIR/env (source it to reach the server)
 #   sound-server.sh stop DIR      stops every process it started, by pid
 #   sound-server.sh pid DIR NAME  prints the pid of its process NAME (pipewire, ...)
@@ -14,6 +16,8 @@ set -euo pipefail
 readonly SINK=nfgen_null
 # The one sink, as both servers load it: the stream's own format, so that nothing converts.
 readonly SINK_MODULE="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 sink_properties=device.description=nfgen-null"
+# On the desktop's graph the sink runs at the graph's rate.
+readonly DESKTOP_SINK_MODULE="module-null-sink sink_name=$SINK format=s16le channels=2 sink_properties=device.description=nfgen-null"
 readonly QUANTUM=512
 
 start() {
@@ -28,7 +32,8 @@ start() {
     chmod 700 "$run"
     : >"$dir/pids"
     case $kind in
-        pipewire) start_pipewire "$dir" ;;
+        pipewire) start_pipewire "$dir" fixed ;;
+        desktop) start_pipewire "$dir" desktop ;;
         pulseaudio) start_pulseaudio "$dir" ;;
         *) echo "unknown sound server $kind" >&2; return 2 ;;
     esac
@@ -37,10 +42,12 @@ start() {
 }
 
 start_pipewire() {
-    local dir=$1
-    local run=$dir/run conf=$dir/config state=$dir/state
+    local dir=$1 graph=$2
+    local run=$dir/run conf=$dir/config state=$dir/state sink_module=$DESKTOP_SINK_MODULE
 
-    cat >"$conf/pipewire/pipewire.conf.d/10-fixed-clock.conf" <<CONF
+    if [[ $graph == fixed ]]; then
+        sink_module=$SINK_MODULE
+        cat >"$conf/pipewire/pipewire.conf.d/10-fixed-clock.conf" <<CONF
 context.properties = {
     default.clock.rate          = 44100
     default.clock.allowed-rates = [ 44100 ]
@@ -49,6 +56,7 @@ context.properties = {
     default.clock.max-quantum   = $QUANTUM
 }
 CONF
+    fi
 
     export XDG_RUNTIME_DIR=$run XDG_CONFIG_HOME=$conf XDG_STATE_HOME=$state
     export PULSE_SERVER=unix:$run/pulse/native
@@ -69,7 +77,7 @@ CONF
     wait_for "$run/pulse/native" "pipewire-pulse"
     await_answer
     # Unquoted: the module's name and its arguments go as one word each.
-    pactl load-module $SINK_MODULE >/dev/null
+    pactl load-module $sink_module >/dev/null
     pactl set-default-sink $SINK
 }
 

@@ -2,10 +2,16 @@
 // records and compares slot by slot with the generator run offline.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +30,9 @@ struct Tap {
     std::vector<int16_t> written = std::vector<int16_t>(kSlotsPerSecond * 8);
     std::atomic<size_t> used{0};
     std::atomic<unsigned> calls{0};
+    // The thread of the latest call, and its scheduling policy.
+    std::atomic<pid_t> thread{0};
+    std::atomic<int> policy{-1};
 };
 Tap* tap = nullptr;
 
@@ -35,6 +44,8 @@ uint32_t tappedSineStreamProc(BASS_Handle handle, void* buffer, uint32_t length,
     std::memcpy(tap->written.data() + at, buffer, slots * 2);
     tap->used.store(at + slots, std::memory_order_relaxed);
     tap->calls.fetch_add(1, std::memory_order_relaxed);
+    tap->thread.store(gettid(), std::memory_order_relaxed);
+    tap->policy.store(sched_getscheduler(0), std::memory_order_relaxed);
     return result;
 }
 
@@ -148,6 +159,43 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
                             << "going on from the phase the 1000 Hz tone had reached";
 
     expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
+}
+
+// Whether a thread of this process may make itself real-time, as PipeWire's module does for
+// its data thread: as root, or with a limit for real-time priorities above 0.
+bool mayRunInRealTime()
+{
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        sched_param priority{};
+        priority.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+std::string threadName(pid_t thread)
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + std::to_string(thread) + "/comm"), name);
+    return name;
+}
+
+TEST_F(Playback, TheCallbackRunsOnTheServersDataThreadInRealTimeWhereTheProcessMay)
+{
+    playTapped();
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(BASS_Stop());
+    ASSERT_GT(tap_.calls, 0u);
+    // The thread is still there until the device is freed.
+    const pid_t thread = tap_.thread;
+    EXPECT_NE(thread, gettid());
+    EXPECT_NE(threadName(thread), "nfgen-audio") << "the callback runs on the thread of events";
+    if (mayRunInRealTime()) {
+        EXPECT_TRUE(tap_.policy == SCHED_FIFO || tap_.policy == SCHED_RR)
+            << "policy " << tap_.policy << " on thread " << threadName(thread);
+    }
 }
 
 TEST_F(Playback, NoCallbackRunsOnceFreeHasReturned)

@@ -58,48 +58,97 @@ std::string streamProperty(const std::string& property)
     return listing.substr(start, listing.find('"', start) - start);
 }
 
-TEST(Process, TheServerListsTheStreamByTheProgramsName)
+// PipeWire's own protocol by default and for SDL_AUDIODRIVER=pipewire, SDL's driver through
+// pipewire-pulse for SDL_AUDIODRIVER=pulseaudio: the server lists the stream by the program's
+// name all the same.
+TEST(Process, TheServerListsTheStreamByTheProgramsNameWhateverPlaysIt)
 {
-    Child child = spawn({"hold"});
-    ASSERT_EQ(nextLine(child), "playing");
-    std::string application;
-    // The server lists a new stream a moment after it started.
-    for (int tries = 0; tries < 100 && application.empty(); ++tries, usleep(20000))
-        application = streamProperty("application.name");
-    EXPECT_EQ(application, "tone_player");
-    EXPECT_EQ(streamProperty("media.name"), "Sinuston");
-    endChild(child);
+    struct Case {
+        const char* driver;
+        const char* api; // the server's client.api of the stream; none for a native client
+        const char* latency;
+    };
+    for (const Case& c : {Case{"", "", "512/44100"}, Case{"pipewire", "", "512/44100"},
+                          Case{"pulseaudio", "pipewire-pulse", ""}}) {
+        SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + c.driver);
+        Child child = spawn({"hold"}, {{"SDL_AUDIODRIVER", c.driver}});
+        ASSERT_EQ(nextLine(child), "playing");
+        std::string application;
+        // The server lists a new stream a moment after it started.
+        for (int tries = 0; tries < 100 && application.empty(); ++tries, usleep(20000))
+            application = streamProperty("application.name");
+        EXPECT_EQ(application, "tone_player");
+        EXPECT_EQ(streamProperty("media.name"), "Sinuston");
+        EXPECT_EQ(streamProperty("client.api"), c.api);
+        if (*c.latency != '\0') {
+            EXPECT_EQ(streamProperty("node.latency"), c.latency);
+        }
+        endChild(child);
+        // Until the server has taken the stream off its list.
+        for (int tries = 0; tries < 100 && !streamProperty("application.name").empty(); ++tries)
+            usleep(20000);
+    }
 }
 
-TEST(Process, InitFailsWithACodeWhenNoSoundServerAnswers)
+TEST(Process, InitFailsWithACodeAndTheReasonWhenNoSoundServerAnswers)
 {
-    char folder[] = "/tmp/nfgen-no-server-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    // Every driver in SDL's own order: the servers' drivers pointed at a folder where nothing
-    // listens, ALSA at a configuration without a card.
-    const std::string none = std::string(folder) + "/none";
-    Child child = spawn({"play", "0", "0"}, {{"XDG_RUNTIME_DIR", folder},
-                                             {"PIPEWIRE_RUNTIME_DIR", folder},
-                                             {"PULSE_SERVER", "unix:" + none},
-                                             {"ALSA_CONFIG_PATH", none},
-                                             {"SDL_AUDIODRIVER", ""}},
+    struct Case {
+        const char* driver;
+        int code;
+        const char* reason; // how the library's line on standard error goes on
+    };
+    // By default SDL's drivers follow where PipeWire does not answer: ALSA has no card to
+    // open. PipeWire alone cannot connect.
+    for (const Case& c : {Case{"", BASS_ERROR_NOTAVAIL, ""},
+                          Case{"pipewire", BASS_ERROR_DRIVER, "cannot connect to PipeWire: "}}) {
+        SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + c.driver);
+        char folder[] = "/tmp/nfgen-no-server-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        // Every driver in SDL's own order: the servers' drivers pointed at a folder where
+        // nothing listens, ALSA at a configuration without a card.
+        const std::string none = std::string(folder) + "/none";
+        Child child = spawn({"play", "0", "0"}, {{"XDG_RUNTIME_DIR", folder},
+                                                 {"PIPEWIRE_RUNTIME_DIR", folder},
+                                                 {"PULSE_SERVER", "unix:" + none},
+                                                 {"ALSA_CONFIG_PATH", none},
+                                                 {"SDL_AUDIODRIVER", c.driver}},
+                            true);
+        const std::vector<std::string> lines = linesOf(child);
+        const int status = waitFor(child);
+        rmdir(folder);
+        // The library says so once, with the sound system's reason, on standard error (where
+        // ALSA complains as well).
+        const std::string code = std::to_string(c.code);
+        const std::string said = "libbass: BASS_Init failed with error code " + code + ": " + c.reason;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "init failed " + code);
+        const auto ours = std::count_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.starts_with("libbass:"); });
+        EXPECT_EQ(ours, 1);
+        const auto reason = std::find_if(lines.begin(), lines.end(),
+                                         [&said](const std::string& l) { return l.starts_with(said); });
+        ASSERT_NE(reason, lines.end());
+        EXPECT_GT(reason->size(), said.size()) << "no reason from the sound system";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+    }
+}
+
+// A PipeWire server that refuses the stream, which a real one does not do to ours: PipeWire's
+// call stands in for it (REFUSING_PIPEWIRE, loaded first). The device does not open, with the
+// code for that and PipeWire's reason, and nothing else is tried.
+TEST(Process, InitFailsWithACodeWhenThePipeWireServerRefusesTheStream)
+{
+    // AddressSanitizer's runtime would otherwise insist on coming first.
+    Child child = spawn({"play", "0", "0"},
+                        {{"LD_PRELOAD", REFUSING_PIPEWIRE}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
                         true);
     const std::vector<std::string> lines = linesOf(child);
     const int status = waitFor(child);
-    rmdir(folder);
-    // SDL falls back to ALSA, which has no card to open; the library says so once, with SDL's
-    // reason, on standard error (where ALSA complains as well).
-    const std::string code = std::to_string(BASS_ERROR_NOTAVAIL);
-    const std::string said = "libbass: BASS_Init failed with error code " + code + ": ";
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "init failed " + code);
-    const auto ours = std::count_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.starts_with("libbass:"); });
-    EXPECT_EQ(ours, 1);
-    const auto reason = std::find_if(lines.begin(), lines.end(),
-                                     [&said](const std::string& l) { return l.starts_with(said); });
-    ASSERT_NE(reason, lines.end());
-    EXPECT_GT(reason->size(), said.size()) << "no reason from SDL";
+    const std::string said = "libbass: BASS_Init failed with error code " +
+                             std::to_string(BASS_ERROR_NOTAVAIL) +
+                             ": PipeWire did not take the stream: Permission denied";
+    EXPECT_EQ(lines, (std::vector<std::string>{said, "init failed " + std::to_string(BASS_ERROR_NOTAVAIL)}));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }

@@ -149,9 +149,10 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
     pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
 
     const std::string latency = std::to_string(kLatencyFrames) + "/" + std::to_string(rate);
+    // No media role: the server would give the stream the volume that it keeps for all
+    // streams of that role, where a test tone needs its own.
     pw_properties* properties = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
-        PW_KEY_APP_NAME, program_invocation_short_name, PW_KEY_NODE_NAME,
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_APP_NAME, program_invocation_short_name, PW_KEY_NODE_NAME,
         program_invocation_short_name, PW_KEY_MEDIA_NAME, "Sinuston", PW_KEY_NODE_LATENCY,
         latency.c_str(), nullptr);
     stream_ = pw_stream_new(core_, "Sinuston", properties);

@@ -6,12 +6,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include "offline_tone.h"
 
 namespace {
-
-// 256 frames: small reads keep the recording close behind what the sink plays.
-constexpr size_t kChunkSlots = 512;
 
 std::string monitorName()
 {
@@ -21,12 +17,13 @@ std::string monitorName()
 
 } // namespace
 
-MonitorRecorder::MonitorRecorder()
+MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames)
+    : fragmentSlots_(2 * fragmentFrames)
 {
-    const pa_sample_spec format{PA_SAMPLE_S16LE, SampleRate, 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = kChunkSlots * sizeof(int16_t);
+    attributes.fragsize = static_cast<uint32_t>(fragmentSlots_ * sizeof(int16_t));
     int code = 0;
     const std::string source = monitorName();
     connection_ = pa_simple_new(nullptr, "nfgen-test-recorder", PA_STREAM_RECORD, source.c_str(),
@@ -35,7 +32,7 @@ MonitorRecorder::MonitorRecorder()
         error_ = "cannot record " + source + ": " + pa_strerror(code);
         return;
     }
-    slots_.reserve(kSlotsPerSecond * 10);
+    slots_.reserve(2 * size_t{rate} * 10);
     running_ = true;
     thread_ = std::thread(&MonitorRecorder::record, this);
 }
@@ -49,19 +46,19 @@ MonitorRecorder::~MonitorRecorder()
 
 void MonitorRecorder::record()
 {
-    int16_t chunk[kChunkSlots];
+    std::vector<int16_t> chunk(fragmentSlots_);
     int code = 0;
     while (running_) {
-        if (pa_simple_read(connection_, chunk, sizeof chunk, &code) < 0) {
+        if (pa_simple_read(connection_, chunk.data(), chunk.size() * sizeof(int16_t), &code) < 0) {
             readFailure_ = code != 0 ? code : PA_ERR_UNKNOWN;
             return;
         }
-        slots_.insert(slots_.end(), chunk, chunk + kChunkSlots);
+        slots_.insert(slots_.end(), chunk.begin(), chunk.end());
         if (soundStart_ == kNoSound) {
-            const int16_t* first =
-                std::find_if(chunk, chunk + kChunkSlots, [](int16_t slot) { return slot != 0; });
-            if (first != chunk + kChunkSlots)
-                soundStart_ = slots_.size() - static_cast<size_t>(chunk + kChunkSlots - first);
+            const auto first =
+                std::find_if(chunk.begin(), chunk.end(), [](int16_t slot) { return slot != 0; });
+            if (first != chunk.end())
+                soundStart_ = slots_.size() - static_cast<size_t>(chunk.end() - first);
         }
         if (soundStart_ != kNoSound)
             soundSlots_ = slots_.size() - soundStart_;

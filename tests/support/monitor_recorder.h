@@ -1,5 +1,5 @@
-// Records the private test server's null sink through its monitor, in the stream's own format
-// (44100 Hz, signed 16-bit, two interleaved channels), on a thread of its own. It speaks
+// Records the private test server's null sink through its monitor, signed 16-bit with two
+// interleaved channels at the stream's rate (44100 Hz) or the graph's, on a thread of its own. It speaks
 // PulseAudio's protocol: to pipewire-pulse, or to a PulseAudio daemon itself.
 #pragma once
 
@@ -10,12 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "generator.h"
+
 struct pa_simple;
 
 class MonitorRecorder {
 public:
     // Starts recording at once; check error() before relying on it.
-    MonitorRecorder();
+    // Small fragments keep the recording close behind what the sink plays, but on a graph with
+    // its quantum free they make the quantum as small, and every stream in it must then be
+    // filled as often.
+    explicit MonitorRecorder(uint32_t rate = SampleRate, size_t fragmentFrames = 256);
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -37,6 +42,7 @@ private:
     static constexpr size_t kNoSound = SIZE_MAX;
     size_t soundStart_ = kNoSound; // the recording thread's own
     std::atomic<size_t> soundSlots_{0};
+    size_t fragmentSlots_;
     std::vector<int16_t> slots_;
     std::thread thread_;
 };

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Dropouts of a 1000 Hz tone on a busy machine: the built program under X ("Ton ein" pressed),
+# pw-cat playing a file and SoX's play (through pipewire-pulse), each in the same rounds, while
+# LOOPS busy loops at nice 0 hold the CPUs, nothing pinned. On both graphs of a private
+# PipeWire server: the desktop's (48000 Hz, the quantum free, the tone resampled) and the
+# tests' (44100 Hz, quantum 512). Every player runs as root, which may make its threads
+# real-time, and as an ordinary user (nobody, with no real-time limit). The sink's monitor is
+# recorded twice, natively (pw-record) and through pipewire-pulse (parec): a dropout of the
+# player shows in both, one of a recorder only in its own, so a round counts the smaller number.
+# tests/helpers/dropout_meter finds them as jumps in the residual of the sine's recurrence.
+# Needs root and the test build; NFGEN_PROGRAM=FILE measures another build of the program.
+#   bash scripts/measure-dropouts.sh [ROUNDS] [LOOPS] [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rounds=${1:-10}
+loops=${2:-8}
+seconds=${3:-20}
+program=${NFGEN_PROGRAM:-$root/build/test/nfgen}
+meter=$root/build/test/tests/helpers/dropout_meter
+[[ -x $program && -x $meter ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+[[ $(id -u) -eq 0 ]] || { echo "run it as root: it plays as root and as nobody" >&2; exit 1; }
+bash "$root/scripts/install-deps.sh" measure
+
+work=$(mktemp -d /tmp/nfgen-dropouts.XXXXXX)
+chmod 755 "$work"
+server=$work/server
+busy=() playing=
+cleanup() {
+    [[ -n $playing ]] && kill "$playing" 2>/dev/null
+    [[ ${#busy[@]} -gt 0 ]] && kill "${busy[@]}" 2>/dev/null
+    stop_x 2>/dev/null || true
+    bash "$root/scripts/sound-server.sh" stop "$server"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+x=$work/x
+source "$root/scripts/private-x.sh"
+xhost +si:localuser:nobody >/dev/null
+sox -q -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth $((seconds + 10)) sine 1000 vol 0.5
+
+# The user's own runtime folder; the server's sockets are reached through their paths.
+user_runtime=$work/nobody
+mkdir -p "$user_runtime"
+chown nobody "$user_runtime"
+chmod 700 "$user_runtime"
+
+# COMMAND as USER (root or nobody) in the server's session.
+as() {
+    local user=$1
+    shift
+    if [[ $user == root ]]; then
+        "$@"
+    else
+        prlimit --rtprio=0 --nice=0 -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            env HOME="$user_runtime" XDG_RUNTIME_DIR="$user_runtime" \
+            PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"
+    fi
+}
+
+# Starts PLAYER as USER; $playing is its pid.
+start_player() {
+    local player=$1 user=$2
+    case $player in
+        nfgen)
+            as "$user" env QT_QPA_PLATFORM=xcb "$program" >"$work/player.log" 2>&1 &
+            playing=$!
+            local window
+            window=$(timeout 10 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1)
+            sleep 0.5
+            xdotool mousemove --sync --window "$window" 60 268 click 1 # Ton ein
+            ;;
+        pw-cat)
+            as "$user" pw-cat -p --latency=512 "$work/tone.wav" >"$work/player.log" 2>&1 &
+            playing=$!
+            ;;
+        sox)
+            as "$user" play -q "$work/tone.wav" >"$work/player.log" 2>&1 &
+            playing=$!
+            ;;
+    esac
+}
+
+# One round: the player under load, recorded twice; prints the dropouts that both recordings
+# show (the smaller count), and each recording's.
+round() {
+    local player=$1 user=$2 rate=$3 i
+    for i in $(seq "$loops"); do
+        (while :; do :; done) &
+        busy+=($!)
+    done
+    pw-record -P stream.capture.sink=true --target "$NFGEN_TEST_SINK" --rate "$rate" --channels 2 \
+        --format s16 "$work/native.wav" &
+    local native=$!
+    parec -d "$NFGEN_TEST_SINK.monitor" --format=s16le --rate="$rate" --channels=2 --raw \
+        "$work/pulse.raw" &
+    local pulse=$!
+    sleep 0.5
+    start_player "$player" "$user"
+    sleep "$seconds"
+    kill "$playing" 2>/dev/null || true
+    wait "$playing" 2>/dev/null || true
+    playing=
+    sleep 0.3
+    kill -INT "$native" "$pulse"
+    wait "$native" "$pulse" 2>/dev/null || true
+    kill "${busy[@]}"
+    wait "${busy[@]}" 2>/dev/null || true
+    busy=()
+    local a b
+    a=$("$meter" "$rate" "$work/native.wav" | awk '{ print $6 }')
+    b=$("$meter" "$rate" "$work/pulse.raw" | awk '{ print $6 }')
+    echo "$(( a < b ? a : b )) $a $b"
+}
+
+declare -A results
+players=(nfgen pw-cat sox)
+for graph in desktop fixed; do
+    bash "$root/scripts/sound-server.sh" start "$server" "$( [[ $graph == fixed ]] && echo pipewire || echo desktop )" >/dev/null
+    source "$server/env"
+    # The ordinary user reaches the server's sockets; the folder stays the server's.
+    chmod 755 "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/pulse"
+    chmod 666 "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pulse/native"
+    rate=44100
+    [[ $graph == desktop ]] && rate=48000
+    for user in root nobody; do
+        for r in $(seq "$rounds"); do
+            for player in "${players[@]}"; do
+                read -r count native pulse < <(round "$player" "$user" "$rate")
+                echo "$graph graph, $user, round $r, $player: $count dropouts (pw-record $native, parec $pulse)"
+                results[$player,$graph,$user]+="$count "
+            done
+        done
+    done
+    bash "$root/scripts/sound-server.sh" stop "$server"
+done
+
+echo
+echo "$loops busy loops, $rounds rounds of $seconds s each; $(nproc) CPUs; $(date -u +%Y-%m-%d)"
+for player in "${players[@]}"; do
+    echo
+    echo "$player"
+    printf "| %-38s | %6s | %21s | %8s |\n" "graph, user" rounds "rounds with dropouts" dropouts
+    for graph in desktop fixed; do
+        for user in root nobody; do
+            label="48000 Hz, quantum free"
+            [[ $graph == fixed ]] && label="44100 Hz, quantum 512"
+            # shellcheck disable=SC2086
+            read -r n with total < <(printf '%s\n' ${results[$player,$graph,$user]} |
+                awk '{ n++; if ($1 > 0) w++; t += $1 } END { print n, w + 0, t + 0 }')
+            printf "| %-38s | %6s | %21s | %8s |\n" "$label, $user" "$n" "$with" "$total"
+        done
+    done
+done
