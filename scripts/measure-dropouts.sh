@@ -45,14 +45,15 @@ mkdir -p "$user_runtime"
 chown nobody "$user_runtime"
 chmod 700 "$user_runtime"
 
-# COMMAND as USER (root or nobody) in the server's session.
+# COMMAND as USER (root or nobody) in the server's session, in place of the background
+# shell that runs this, so that $! is the player's own pid.
 as() {
     local user=$1
     shift
     if [[ $user == root ]]; then
-        "$@"
+        exec "$@"
     else
-        prlimit --rtprio=0 --nice=0 -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        exec prlimit --rtprio=0 --nice=0 -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
             env HOME="$user_runtime" XDG_RUNTIME_DIR="$user_runtime" \
             PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"
     fi
@@ -108,8 +109,13 @@ round() {
     wait "${busy[@]}" 2>/dev/null || true
     busy=()
     local a b
-    a=$("$meter" "$rate" "$work/native.wav" | awk '{ print $6 }')
-    b=$("$meter" "$rate" "$work/pulse.raw" | awk '{ print $6 }')
+    a=$("$meter" "$rate" "$work/native.wav" | awk '$6 == "dropouts" { print $7 }')
+    b=$("$meter" "$rate" "$work/pulse.raw" | awk '$6 == "dropouts" { print $7 }')
+    if [[ -z $a || -z $b ]]; then
+        echo "the recordings hold no tone; $player said:" >&2
+        cat "$work/player.log" >&2
+        exit 1
+    fi
     echo "$(( a < b ? a : b )) $a $b"
 }
 

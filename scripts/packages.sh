@@ -16,5 +16,5 @@ TEST_PACKAGES=(
 )
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
-    sox libsox-fmt-pulse tmux valgrind
+    sox libsox-fmt-pulse tmux valgrind x11-xserver-utils
 )

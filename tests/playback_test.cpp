@@ -193,8 +193,10 @@ TEST_F(Playback, TheCallbackRunsOnTheServersDataThreadInRealTimeWhereTheProcessM
     EXPECT_NE(thread, gettid());
     EXPECT_NE(threadName(thread), "nfgen-audio") << "the callback runs on the thread of events";
     if (mayRunInRealTime()) {
-        EXPECT_TRUE(tap_.policy == SCHED_FIFO || tap_.policy == SCHED_RR)
-            << "policy " << tap_.policy << " on thread " << threadName(thread);
+        // PipeWire's module keeps its threads' children from inheriting the policy.
+        const int policy = tap_.policy & ~SCHED_RESET_ON_FORK;
+        EXPECT_TRUE(policy == SCHED_FIFO || policy == SCHED_RR)
+            << "policy " << policy << " on thread " << threadName(thread);
     }
 }
 
