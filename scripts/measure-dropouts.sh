@@ -8,7 +8,8 @@
 # recorded twice, natively (pw-record) and through pipewire-pulse (parec): a dropout of the
 # player shows in both, one of a recorder only in its own, so a round counts the smaller number.
 # tests/helpers/dropout_meter finds them as jumps in the residual of the sine's recurrence.
-# Needs root and the test build; NFGEN_PROGRAM=FILE measures another build of the program.
+# Needs root and the test build; NFGEN_PROGRAM=FILE measures another build of the program,
+# NFGEN_PLAYERS="nfgen ..." fewer players.
 #   bash scripts/measure-dropouts.sh [ROUNDS] [LOOPS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -120,7 +121,7 @@ round() {
 }
 
 declare -A results
-players=(nfgen pw-cat sox)
+read -r -a players <<<"${NFGEN_PLAYERS:-nfgen pw-cat sox}"
 for graph in desktop fixed; do
     bash "$root/scripts/sound-server.sh" start "$server" "$( [[ $graph == fixed ]] && echo pipewire || echo desktop )" >/dev/null
     source "$server/env"
