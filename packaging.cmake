@@ -6,9 +6,10 @@ set(CPACK_PACKAGE_CONTACT "die nfgen-Entwickler <nfgen@users.noreply.github.com>
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo sine generator for the audio frequency range")
 # Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION "nfgen plays a sine of 1 to 22000 Hz on both channels of the default
-sound device: PipeWire, or PulseAudio and ALSA through SDL2. Frequency and level
-move while it plays, in steps of 10 Hz and 5 %, without a click, and a sweep
-tunes it by 1 Hz every 25 ms. For testing speakers, amplifiers, rooms and ears.")
+sound device, through PipeWire, or through SDL2 on PulseAudio and ALSA.
+Frequency and level move while it plays, in steps of 10 Hz and 5 %, without a
+click, and a sweep tunes it by 1 Hz every 25 ms. For testing speakers,
+amplifiers, rooms and ears.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "alignment.h"
 #include "offline_tone.h"
@@ -123,10 +125,18 @@ TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
                           Case{{disturbed, disturbed, equal}, 3, true},
                           Case{{disturbed, disturbed, disturbed, equal}, 3, false}}) {
         size_t attempts = 0;
+        // Kept out of the test's output, where a maintainer looks for real takes.
+        std::ostringstream log;
         const Take take = withRetriesForServerDisturbance(
-            [&] { return Take{{}, {c.takes[attempts++]}}; }, std::chrono::milliseconds(0));
+            [&] { return Take{{}, {c.takes[attempts++]}}; }, std::chrono::milliseconds(0), log);
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_EQ(take.alignments.front().equal, c.lastEqual);
+        const std::string said = log.str();
+        size_t retries = 0;
+        for (size_t at = said.find("recording once more"); at != std::string::npos;
+             at = said.find("recording once more", at + 1))
+            ++retries;
+        EXPECT_EQ(retries, c.attempts - 1) << said;
     }
 }
 

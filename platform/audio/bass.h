@@ -1,6 +1,7 @@
 // nfgen's audio library: the default playback device and one user stream whose samples come
-// from a callback on the library's own audio thread. Built on SDL2's audio subsystem, so the
-// device is whatever the desktop plays through (PipeWire, PulseAudio, ALSA or JACK).
+// from a callback on the library's own audio thread. It speaks PipeWire's own protocol where a
+// PipeWire server answers, and calls the callback on PipeWire's real-time data thread; SDL2's
+// audio drivers otherwise (PulseAudio, ALSA), on SDL's audio thread.
 //
 // All functions except the stream callback are meant to be called from one thread.
 #pragma once
@@ -29,7 +30,7 @@ enum : int {
     BASS_ERROR_INIT = 8,      // the device is not initialised (BASS_Init has not succeeded)
     BASS_ERROR_ALREADY = 14,  // already done: the device is initialised or the stream exists
     BASS_ERROR_DEVICE = 23,   // the device number is not the default device (-1)
-    BASS_ERROR_NOTAVAIL = 37, // the sound system has no playback device that opens
+    BASS_ERROR_NOTAVAIL = 37, // no playback device opens, or the server does not take the stream
 };
 
 // The version number that this library reports: 2.3 in the high 16 bits.

@@ -138,7 +138,7 @@ bool serverDisturbed(const Alignment& alignment)
 }
 
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
-                                     std::chrono::milliseconds pause)
+                                     std::chrono::milliseconds pause, std::ostream& log)
 {
     Take take = attempt();
     for (int retry = 1; retry <= kMostRetries; ++retry) {
@@ -146,7 +146,7 @@ Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
             std::find_if(take.alignments.begin(), take.alignments.end(), serverDisturbed);
         if (disturbed == take.alignments.end())
             break;
-        std::cout << "The sound server disturbed the recording (" << disturbed->gaps << " gaps; "
+        log << "The sound server disturbed the recording (" << disturbed->gaps << " gaps; "
                   << disturbed->problem << "); recording once more (" << retry << " of "
                   << kMostRetries << ").\n"
                   << std::flush;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,12 @@ struct Take {
 };
 
 // Runs `attempt` and, while the server disturbed one of its recordings that was otherwise
-// equal, again `pause` later, twice at most, saying so on standard output. In this machine's bad
+// equal, again `pause` later, twice at most, saying so on `log`. In this machine's bad
 // spells, in which wake-ups across its virtual CPUs stall for milliseconds, many takes are
 // disturbed, but seldom three in a row.
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
-                                     std::chrono::milliseconds pause = std::chrono::seconds(3));
+                                     std::chrono::milliseconds pause = std::chrono::seconds(3),
+                                     std::ostream& log = std::cout);
 
 // The test's verdict on a recording: equal to what was expected, over at least `atLeast`
 // slots, with at most one gap.
