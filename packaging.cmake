@@ -21,4 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme")
 # A sound server to play through, and Qt's Wayland plugin to run as a native Wayland client.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire | pulseaudio, qt6-wayland")
+# Every file in the package dated SOURCE_DATE_EPOCH, or the commit's time.
+execute_process(COMMAND date -u -d "${NFGEN_RELEASE_DATE} 12:00" +%s OUTPUT_VARIABLE NFGEN_RELEASE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(data/source-date-epoch.cmake.in source-date-epoch.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source-date-epoch.cmake)
 include(CPack)

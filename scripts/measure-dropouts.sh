@@ -4,12 +4,14 @@
 # LOOPS busy loops at nice 0 hold the CPUs, nothing pinned. On both graphs of a private
 # PipeWire server: the desktop's (48000 Hz, the quantum free, the tone resampled) and the
 # tests' (44100 Hz, quantum 512). Every player runs as root, which may make its threads
-# real-time, and as an ordinary user (nobody, with no real-time limit). The sink's monitor is
+# real-time; as an ordinary user (nobody) with no real-time limit; and as one with the limits
+# that Debian's pipewire package gives its group (rtprio 95, nice -19), as on a desktop whose
+# user is in that group. The sink's monitor is
 # recorded twice, natively (pw-record) and through pipewire-pulse (parec): a dropout of the
 # player shows in both, one of a recorder only in its own, so a round counts the smaller number.
 # tests/helpers/dropout_meter finds them as jumps in the residual of the sine's recurrence.
 # Needs root and the test build; NFGEN_PROGRAM=FILE measures another build of the program,
-# NFGEN_PLAYERS="nfgen ..." fewer players.
+# NFGEN_PLAYERS="nfgen ..." fewer players, NFGEN_USERS="root ..." fewer users.
 #   bash scripts/measure-dropouts.sh [ROUNDS] [LOOPS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -46,15 +48,17 @@ mkdir -p "$user_runtime"
 chown nobody "$user_runtime"
 chmod 700 "$user_runtime"
 
-# COMMAND as USER (root or nobody) in the server's session, in place of the background
-# shell that runs this, so that $! is the player's own pid.
+# COMMAND as USER (root, nobody, or rtprio: nobody with the pipewire group's limits) in the
+# server's session, in place of the background shell that runs this, so that $! is the
+# player's own pid.
 as() {
-    local user=$1
+    local user=$1 rtprio=0 nice=0
     shift
+    [[ $user == rtprio ]] && rtprio=95 nice=39 # RLIMIT_NICE 39: down to nice -19
     if [[ $user == root ]]; then
         exec "$@"
     else
-        exec prlimit --rtprio=0 --nice=0 -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        exec prlimit --rtprio=$rtprio --nice=$nice -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
             env HOME="$user_runtime" XDG_RUNTIME_DIR="$user_runtime" \
             PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"
     fi
@@ -99,7 +103,12 @@ round() {
     local pulse=$!
     sleep 0.5
     start_player "$player" "$user"
-    sleep "$seconds"
+    sleep 2
+    # The player's threads by scheduling class: TS normal, FF real-time with its priority.
+    local threads
+    threads=$(ps -L -o cls=,rtprio= -p "$playing" | awk '{ print $1 ($2 == "-" ? "" : $2) }' |
+        sort | uniq -c | awk '{ printf "%s%s×%s", sep, $1, $2; sep = " " }')
+    sleep $((seconds - 2))
     kill "$playing" 2>/dev/null || true
     wait "$playing" 2>/dev/null || true
     playing=
@@ -117,11 +126,12 @@ round() {
         cat "$work/player.log" >&2
         exit 1
     fi
-    echo "$(( a < b ? a : b )) $a $b"
+    echo "$(( a < b ? a : b )) $a $b $threads"
 }
 
 declare -A results
 read -r -a players <<<"${NFGEN_PLAYERS:-nfgen pw-cat sox}"
+read -r -a users <<<"${NFGEN_USERS:-root nobody rtprio}"
 for graph in desktop fixed; do
     bash "$root/scripts/sound-server.sh" start "$server" "$( [[ $graph == fixed ]] && echo pipewire || echo desktop )" >/dev/null
     source "$server/env"
@@ -130,11 +140,11 @@ for graph in desktop fixed; do
     chmod 666 "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pulse/native"
     rate=44100
     [[ $graph == desktop ]] && rate=48000
-    for user in root nobody; do
+    for user in "${users[@]}"; do
         for r in $(seq "$rounds"); do
             for player in "${players[@]}"; do
-                read -r count native pulse < <(round "$player" "$user" "$rate")
-                echo "$graph graph, $user, round $r, $player: $count dropouts (pw-record $native, parec $pulse)"
+                read -r count native pulse threads < <(round "$player" "$user" "$rate")
+                echo "$graph graph, $user, round $r, $player: $count dropouts (pw-record $native, parec $pulse); threads $threads"
                 results[$player,$graph,$user]+="$count "
             done
         done
@@ -149,7 +159,7 @@ for player in "${players[@]}"; do
     echo "$player"
     printf "| %-38s | %6s | %21s | %8s |\n" "graph, user" rounds "rounds with dropouts" dropouts
     for graph in desktop fixed; do
-        for user in root nobody; do
+        for user in "${users[@]}"; do
             label="48000 Hz, quantum free"
             [[ $graph == fixed ]] && label="44100 Hz, quantum 512"
             # shellcheck disable=SC2086

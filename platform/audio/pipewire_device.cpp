@@ -1,8 +1,9 @@
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -25,9 +26,10 @@ OpenedDevice fail(int code, const std::string& reason)
     return {nullptr, code, reason};
 }
 
-// The thread loop's thread runs the events; PipeWire's data thread, real-time where the
-// process may be, runs process(). Everything but playing_ is touched under the loop's lock,
-// or before the loop runs, or after it has stopped.
+// The thread loop's thread (nfgen-audio) runs the events; PipeWire's data thread, real-time
+// where the process may be, runs process(), which reads fill_ and stream_, set before the
+// stream connects, and playing_. Everything else is touched under the loop's lock, or before
+// the loop runs, or after it has stopped.
 class PipeWireDevice final : public PlaybackDevice {
 public:
     explicit PipeWireDevice(FillFunction* fill) : fill_(fill) {}
@@ -43,15 +45,17 @@ private:
                              const char* error);
     static void coreError(void* device, uint32_t id, int, int res, const char* message);
     bool awaitAcceptance();
-    // Returns once the data thread has finished the call it was in: a process() that saw
-    // playing_ set has ended by then.
-    void awaitDataThread();
+    // Returns once no process() that saw playing_ set is under way.
+    void awaitFill() const;
 
     static const pw_stream_events streamEvents;
     static const pw_core_events coreEvents;
 
     FillFunction* fill_;
+    // Sequentially consistent, both: process() sets filling_ before it reads playing_, so one
+    // that read it set is seen filling by a pause() that has cleared it.
     std::atomic<bool> playing_{false};
+    std::atomic<bool> filling_{false};
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
@@ -92,10 +96,12 @@ void PipeWireDevice::process(void* data)
     const uint32_t length = frames * kFrameBytes;
     if (length != 0) {
         auto* samples = static_cast<uint8_t*>(out.data);
-        if (device->playing_.load(std::memory_order_acquire))
+        device->filling_ = true;
+        if (device->playing_)
             device->fill_(samples, length);
         else
             std::memset(samples, 0, length);
+        device->filling_ = false;
     }
     out.chunk->offset = 0;
     out.chunk->stride = kFrameBytes;
@@ -172,11 +178,10 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
     uint8_t space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
     const spa_pod* parameters[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-    // Inactive until resume(): the server links the stream now, so that playing starts at once.
-    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                    PW_STREAM_FLAG_MAP_BUFFERS |
-                                                    PW_STREAM_FLAG_RT_PROCESS |
-                                                    PW_STREAM_FLAG_INACTIVE);
+    // Active at once, silent until resume(): the graph then already runs the stream when the
+    // tone starts, and the first samples go out in the next cycle.
+    const auto flags = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
     const int res = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1);
     const bool accepted = res >= 0 && awaitAcceptance();
     const std::string reason = res < 0 ? std::strerror(-res) : error_;
@@ -203,37 +208,30 @@ bool PipeWireDevice::awaitAcceptance()
 
 void PipeWireDevice::resume()
 {
-    playing_.store(true, std::memory_order_release);
-    pw_thread_loop_lock(loop_);
-    pw_stream_set_active(stream_, true);
-    pw_thread_loop_unlock(loop_);
+    playing_ = true;
 }
 
 void PipeWireDevice::pause()
 {
-    playing_.store(false, std::memory_order_release);
-    pw_thread_loop_lock(loop_);
-    pw_stream_set_active(stream_, false);
-    pw_thread_loop_unlock(loop_);
-    awaitDataThread();
+    playing_ = false;
+    awaitFill();
 }
 
-void PipeWireDevice::awaitDataThread()
+// A fill takes a fraction of a millisecond. Not PipeWire's blocking invoke on the data loop:
+// its queue and its answer serve one waiting thread at a time, and the thread loop's events
+// invoke there too; with both, a test of rapid clicks once hung.
+void PipeWireDevice::awaitFill() const
 {
-    pw_data_loop_invoke(
-        pw_context_get_data_loop(context_),
-        [](spa_loop*, bool, uint32_t, const void*, size_t, void*) { return 0; }, 0, nullptr, 0,
-        true, nullptr);
+    while (filling_)
+        std::this_thread::yield();
 }
 
 // Producer first, then the stream, then the loop that ran its events, then the connection:
 // the order of PipeWire's own clients.
 PipeWireDevice::~PipeWireDevice()
 {
-    if (stream_ != nullptr) {
-        playing_.store(false, std::memory_order_release);
-        awaitDataThread();
-    }
+    if (stream_ != nullptr)
+        pause();
     if (loop_ != nullptr)
         pw_thread_loop_lock(loop_);
     if (stream_ != nullptr)
