@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "alignment.h"
 #include "child_process.h"
@@ -188,6 +191,21 @@ TEST_F(Desktop, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
         << "the sweep did not close the output at its end";
 }
 
+// The sizes of the icons in a window's _NET_WM_ICON, as xprop heads their pictures: "16 x 16".
+std::vector<std::string> iconSizesOf(const std::string& window)
+{
+    // Without -len xprop shows only the first part of a long property.
+    const std::string icons =
+        outputOf("/usr/bin/xprop", {"-len", "16777216", "-id", window, "_NET_WM_ICON"});
+    std::vector<std::string> sizes;
+    const std::string head = "Icon (";
+    for (size_t at = icons.find(head); at != std::string::npos; at = icons.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        sizes.push_back(icons.substr(start, icons.find(')', start) - start));
+    }
+    return sizes;
+}
+
 TEST_F(Desktop, TheInstalledWindowShowsTheApplicationsIcon)
 {
     const std::filesystem::path prefix = artifact("installed");
@@ -201,10 +219,16 @@ TEST_F(Desktop, TheInstalledWindowShowsTheApplicationsIcon)
         endChild(child);
         return;
     }
-    // Qt hands the server our icon at 64, 48 and 32 pixels; the window manager puts one of its
-    // own, of 48 pixels only, on a window that has none.
-    const std::string icon = outputOf("/usr/bin/xprop", {"-id", window, "_NET_WM_ICON"});
-    EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+    // Our icon in each size that a task bar or a window switcher uses, once: also with the
+    // icons installed in /usr/share as well as in the prefix, and with the icon cache that
+    // Debian's trigger then writes there. The window manager puts one of its own, of 48 pixels
+    // only, on a window that has none.
+    const std::vector<std::string> expected{"16 x 16", "22 x 22", "24 x 24", "32 x 32",
+                                            "48 x 48", "64 x 64", "128 x 128", "256 x 256"};
+    std::vector<std::string> sizes;
+    for (int tries = 0; tries < 50 && sizes != expected; ++tries, usleep(100000))
+        sizes = iconSizesOf(window);
+    EXPECT_EQ(sizes, expected);
     XSession::click(window, kClose);
     EXPECT_EQ(waitFor(child), 0);
 }

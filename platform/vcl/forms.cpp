@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -16,6 +17,22 @@
 #include "system_services.h"
 
 namespace {
+
+// X11 takes the window's icon from the window, not from the desktop entry. The theme's icon
+// holds every size once for each folder that has it: with the icons both in a prefix and in
+// /usr/share, the window would carry each twice, in the order of the folders' listings. So
+// the sizes that a task bar and a window switcher use, each once, smallest first.
+QIcon windowIcon(const QString& id)
+{
+    const QIcon themed = QIcon::fromTheme(id);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QPixmap pixmap = themed.pixmap(QSize(size, size), 1.0);
+        if (pixmap.width() == size)
+            icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 // The frame of a standard window of the design: 8 pixels of border on each side, 26 of
 // caption above.
@@ -192,8 +209,7 @@ void TApplication::Initialize(const char* programName, const char* desktopId)
     qt_ = std::make_unique<QApplication>(argc_, argv_);
     if (desktopId != nullptr) {
         QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopId));
-        // X11 takes the window's icon from the window, not from the desktop entry.
-        QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(desktopId)));
+        QGuiApplication::setWindowIcon(windowIcon(QString::fromUtf8(desktopId)));
     }
     // Linux has no MS Sans Serif; Liberation Sans keeps the widths of the fonts that Windows
     // puts in its place, so texts fit the controls they were laid out for.
