@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU of a playing tone, as a share of one core: our library (tests/helpers/tone_player, the
-# callback and the SDL2 stream without a window; nfgen-pa through SDL's PulseAudio driver
-# instead of its PipeWire driver) beside SoX's `play ... sine 1000`, each alone on the same
+# callback and its PipeWire stream without a window; nfgen-pa through SDL's PulseAudio driver
+# instead) beside SoX's `play ... sine 1000`, each alone on the same
 # private sound server, with the server's own processes read as well. The server's processes
 # and every player run on CPU 0: on these virtual machines a wake-up sent to a thread on the
 # other vCPU at times stalls for milliseconds and makes CPU figures swing tenfold. Run time

@@ -72,7 +72,12 @@ start_player() {
             as "$user" env QT_QPA_PLATFORM=xcb "$program" >"$work/player.log" 2>&1 &
             playing=$!
             local window
-            window=$(timeout 10 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1)
+            window=$(timeout 10 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1) || true
+            if [[ -z $window ]]; then
+                echo "nfgen's window did not appear; it said:" >&2
+                cat "$work/player.log" >&2
+                exit 1
+            fi
             sleep 0.5
             xdotool mousemove --sync --window "$window" 60 268 click 1 # Ton ein
             ;;
@@ -132,6 +137,11 @@ round() {
 declare -A results
 read -r -a players <<<"${NFGEN_PLAYERS:-nfgen pw-cat sox}"
 read -r -a users <<<"${NFGEN_USERS:-root nobody rtprio}"
+# Raising a hard limit takes CAP_SYS_RESOURCE, which a root in a container may lack.
+if [[ " ${users[*]} " == *" rtprio "* ]] && ! prlimit --rtprio=95:95 -- true 2>/dev/null; then
+    echo "no rtprio rounds: this root may not raise the real-time limit (no CAP_SYS_RESOURCE)"
+    read -r -a users <<<"${users[*]/rtprio/}"
+fi
 for graph in desktop fixed; do
     bash "$root/scripts/sound-server.sh" start "$server" "$( [[ $graph == fixed ]] && echo pipewire || echo desktop )" >/dev/null
     source "$server/env"

@@ -76,7 +76,6 @@ Alignment asAlignment(const Verdict& v)
 
 TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWithoutAJump)
 {
-    restoreWindowDefaults();
     Verdict verdict;
     const Take take = withRetriesForServerDisturbance([&verdict] {
         restoreWindowDefaults();
@@ -93,9 +92,10 @@ TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWitho
         t.alignments.push_back(asAlignment(verdict));
         return t;
     });
-    ASSERT_GT(verdict.step, 0u) << "too little sound in the recording: " << firstSoundOf(take.recorded) / 2
-                                << " to " << endOfSoundOf(take.recorded) / 2 << " of "
-                                << take.recorded.size() / 2 << " frames";
+    ASSERT_GT(verdict.step, 0u) << "too little sound in the recording: frames "
+                                << firstSoundOf(take.recorded) / 2 << " to "
+                                << endOfSoundOf(take.recorded) / 2 << " of "
+                                << take.recorded.size() / 2;
     EXPECT_EQ(Form1->Edit1->Text(), "1010");
     EXPECT_NEAR(verdict.before, kBefore, kBefore * 10e-6);
     EXPECT_NEAR(verdict.after, kAfter, kAfter * 10e-6);

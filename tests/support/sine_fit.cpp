@@ -25,12 +25,20 @@ double frequencyOf(double recurrence, double rate)
 
 double fitRecurrence(const std::vector<double>& x, size_t begin, size_t end)
 {
-    double cross = 0, square = 0;
-    for (size_t n = std::max<size_t>(begin, 2); n < end; ++n) {
-        cross += (x[n] + x[n - 2]) * x[n - 1];
-        square += x[n - 1] * x[n - 1];
+    // Twice: the second time without the samples where the first fit leaves a jump, which
+    // would pull a least-squares fit far off.
+    double recurrence = 0;
+    for (const bool withoutJumps : {false, true}) {
+        double cross = 0, square = 0;
+        for (size_t n = std::max<size_t>(begin, 2); n < end; ++n) {
+            if (withoutJumps && residualAt(x, n, recurrence) > kJumpResidual)
+                continue;
+            cross += (x[n] + x[n - 2]) * x[n - 1];
+            square += x[n - 1] * x[n - 1];
+        }
+        recurrence = square > 0 ? cross / square : 0;
     }
-    return square > 0 ? cross / square : 0;
+    return recurrence;
 }
 
 double fitAmplitude(const std::vector<double>& x, size_t begin, size_t end, double frequency,
@@ -65,11 +73,14 @@ size_t changeOf(const std::vector<double>& x, size_t begin, size_t end, double b
                 double after)
 {
     // Moving the change by one sample trades that sample's residual under `after` for its
-    // residual under `before`: a running sum finds the best place in one pass.
+    // residual under `before`: a running sum finds the best place in one pass. A jump of the
+    // sound, which neither tone explains, would pull the place to itself: it is left out.
     double total = 0, best = 0;
     size_t change = begin;
     for (size_t n = begin; n < end; ++n) {
         const double rb = residualAt(x, n, before), ra = residualAt(x, n, after);
+        if (std::min(rb, ra) > kJumpResidual)
+            continue;
         total += rb * rb - ra * ra;
         if (total < best) {
             best = total;

@@ -14,7 +14,7 @@ std::vector<double> channelOf(const std::vector<int16_t>& slots, size_t channel)
 
 double recurrenceFor(double frequency, double rate);
 double frequencyOf(double recurrence, double rate);
-// The least-squares recurrence over x[begin, end).
+// The least-squares recurrence over x[begin, end), jumps left out.
 double fitRecurrence(const std::vector<double>& x, size_t begin, size_t end);
 // The peak level of a sine of `frequency` fitted to x[begin, end).
 double fitAmplitude(const std::vector<double>& x, size_t begin, size_t end, double frequency,
@@ -23,7 +23,7 @@ double fitAmplitude(const std::vector<double>& x, size_t begin, size_t end, doub
 double residualAt(const std::vector<double>& x, size_t n, double recurrence);
 
 // Where in x[begin, end) a sine of recurrence `before` turns into one of `after`: the n that
-// leaves the least residual, with `before` up to it and `after` from there.
+// leaves the least residual, with `before` up to it and `after` from there, jumps left out.
 size_t changeOf(const std::vector<double>& x, size_t begin, size_t end, double before,
                 double after);
 
