@@ -33,6 +33,7 @@ cleanup() {
     [[ ${#busy[@]} -gt 0 ]] && kill "${busy[@]}" 2>/dev/null
     stop_x 2>/dev/null || true
     bash "$root/scripts/sound-server.sh" stop "$server"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

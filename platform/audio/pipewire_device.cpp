@@ -18,7 +18,7 @@ constexpr uint32_t kFrameBytes = kChannels * sizeof(int16_t);
 // 512 frames (11.6 ms at 44100 Hz) a cycle: with the graph's quantum of as many, a change of
 // frequency reaches the sink within about 23 ms.
 constexpr uint32_t kLatencyFrames = 512;
-// How long the server may take to accept the stream before the device counts as not opening.
+// How long the server may take to run the stream before the device counts as not opening.
 constexpr int64_t kAcceptNanoseconds = 5 * SPA_NSEC_PER_SEC;
 
 OpenedDevice fail(int code, const std::string& reason)
@@ -191,19 +191,21 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
     return {nullptr, BASS_OK, ""};
 }
 
-// Under the lock: until the server has made the stream's node, refused it, or let the time
-// pass.
+// Under the lock: until the graph runs the stream, so that the tone sounds in the cycle after
+// it starts (a stream the server has only made, linked and woken its sink for, starts tens of
+// milliseconds later, a sweep's first steps with it), or until the server refused it or let
+// the time pass.
 bool PipeWireDevice::awaitAcceptance()
 {
     timespec deadline{};
     pw_thread_loop_get_time(loop_, &deadline, kAcceptNanoseconds);
-    while (state_ == PW_STREAM_STATE_CONNECTING) {
+    while (state_ == PW_STREAM_STATE_CONNECTING || state_ == PW_STREAM_STATE_PAUSED) {
         if (pw_thread_loop_timed_wait_full(loop_, &deadline) < 0) {
-            error_ = "no answer from the server";
+            error_ = "the server did not start it";
             return false;
         }
     }
-    return state_ == PW_STREAM_STATE_PAUSED || state_ == PW_STREAM_STATE_STREAMING;
+    return state_ == PW_STREAM_STATE_STREAMING;
 }
 
 void PipeWireDevice::resume()
