@@ -17,7 +17,6 @@ constexpr uint32_t kVersion = BASS_REPORTED_VERSION;
 constexpr uint32_t kVersion = BASS_VERSION_2_3;
 #endif
 constexpr int kDefaultDevice = -1;
-constexpr uint32_t kChannels = 2;
 constexpr BASS_Handle kStreamHandle = 0x80000001;
 
 thread_local int lastError = BASS_OK;
@@ -111,7 +110,7 @@ BASS_Handle BASS_StreamCreate(uint32_t rate, uint32_t channels, uint32_t flags,
         return static_cast<BASS_Handle>(fail(BASS_ERROR_INIT));
     if (output.hasStream)
         return static_cast<BASS_Handle>(fail(BASS_ERROR_ALREADY));
-    if (rate != output.rate || channels != kChannels || flags != 0 || proc == nullptr)
+    if (rate != output.rate || channels != kStreamChannels || flags != 0 || proc == nullptr)
         return static_cast<BASS_Handle>(fail(BASS_ERROR_FORMAT));
 
     output.hasStream = true;

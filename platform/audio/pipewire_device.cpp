@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kChannels = 2;
-constexpr uint32_t kFrameBytes = kChannels * sizeof(int16_t);
+constexpr uint32_t kFrameBytes = kStreamChannels * sizeof(int16_t);
 // 512 frames (11.6 ms at 44100 Hz) a cycle: with the graph's quantum of as many, a change of
 // frequency reaches the sink within about 23 ms.
 constexpr uint32_t kLatencyFrames = 512;
@@ -158,31 +157,35 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
     // No media role: the server would give the stream the volume that it keeps for all
     // streams of that role, where a test tone needs its own.
     pw_properties* properties = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_APP_NAME, program_invocation_short_name, PW_KEY_NODE_NAME,
-        program_invocation_short_name, PW_KEY_MEDIA_NAME, "Sinuston", PW_KEY_NODE_LATENCY,
-        latency.c_str(), nullptr);
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+        PW_KEY_APP_NAME, program_invocation_short_name,
+        PW_KEY_NODE_NAME, program_invocation_short_name,
+        PW_KEY_MEDIA_NAME, "Sinuston", PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
     stream_ = pw_stream_new(core_, "Sinuston", properties);
     if (stream_ == nullptr) {
         const int error = errno;
         pw_thread_loop_unlock(loop_);
-        return fail(BASS_ERROR_NOTAVAIL, std::string("no PipeWire stream: ") + std::strerror(error));
+        return fail(BASS_ERROR_NOTAVAIL,
+                    std::string("no PipeWire stream: ") + std::strerror(error));
     }
     pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
 
     spa_audio_info_raw format{};
     format.format = SPA_AUDIO_FORMAT_S16_LE;
     format.rate = rate;
-    format.channels = kChannels;
+    format.channels = kStreamChannels;
     format.position[0] = SPA_AUDIO_CHANNEL_FL;
     format.position[1] = SPA_AUDIO_CHANNEL_FR;
     uint8_t space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
-    const spa_pod* parameters[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    const spa_pod* parameters[] = {
+        spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
     // Active at once, silent until resume(): the graph then already runs the stream when the
     // tone starts, and the first samples go out in the next cycle.
     const auto flags = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    const int res = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1);
+    const int res =
+        pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1);
     const bool accepted = res >= 0 && awaitAcceptance();
     const std::string reason = res < 0 ? std::strerror(-res) : error_;
     pw_thread_loop_unlock(loop_);

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+// The channels of every stream: left and right, interleaved.
+inline constexpr uint32_t kStreamChannels = 2;
+
 // Writes `length` bytes of samples into `buffer`. Runs on the audio thread, where it must not
 // lock, allocate, log or wait.
 using FillFunction = void(uint8_t* buffer, uint32_t length);

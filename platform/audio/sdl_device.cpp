@@ -17,7 +17,6 @@ constexpr Uint16 kDeviceFrames = 512;
 // frames (2.9 ms) at a time. A client that wakes a few milliseconds late, on a busy machine or
 // from an idle CPU, leaves a gap in the sound. 2048 frames, SDL's own default, leave it room.
 constexpr Uint16 kPulseAudioDeviceFrames = 2048;
-constexpr Uint8 kChannels = 2;
 
 Uint16 deviceFrames()
 {
@@ -42,7 +41,7 @@ public:
         SDL_AudioSpec wanted{};
         wanted.freq = static_cast<int>(rate);
         wanted.format = AUDIO_S16LSB;
-        wanted.channels = kChannels;
+        wanted.channels = kStreamChannels;
         wanted.samples = deviceFrames();
         wanted.callback = &SDLDevice::fillDeviceBuffer;
         wanted.userdata = this;
