@@ -14,6 +14,10 @@ inline constexpr uint32_t SampleRate = 44100;
 // phase, which leaves every sample as it was, keeps sin() fast and the phase step precise.
 inline constexpr double PhaseWrap = 1048576.0;
 
+// The callback reads them on the sound server's real-time thread, where a lock inside an
+// atomic would make it wait for the window.
+static_assert(std::atomic<double>::is_always_lock_free, "the generator's values need lock-free atomics");
+
 // In half cycles: each sample is sin(pi * Phase). Reset by the window only while no stream
 // plays; advanced by the callback otherwise.
 extern std::atomic<double> Phase;

@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
 # CPU of a playing tone, as a share of one core: our library (tests/helpers/tone_player, the
 # callback and its PipeWire stream without a window; nfgen-pa through SDL's PulseAudio driver
-# instead) beside SoX's `play ... sine 1000`, each alone on the same
-# private sound server, with the server's own processes read as well. The server's processes
-# and every player run on CPU 0: on these virtual machines a wake-up sent to a thread on the
-# other vCPU at times stalls for milliseconds and makes CPU figures swing tenfold. Run time
-# comes from /proc/PID/schedstat (all threads of the process). Needs the test build.
+# instead) beside SoX's `play ... sine 1000`, each alone on the same private sound server, with
+# the server's own processes (pipewire, wireplumber, pipewire-pulse) read as well. On both
+# graphs: the desktop's (48000 Hz, the quantum free, so each player's own request sets the
+# cycle) and the tests' (44100 Hz, quantum 512). The server's processes and every player run
+# on CPU 0: on these virtual machines a wake-up sent to a thread on the other vCPU at times
+# stalls for milliseconds and makes CPU figures swing tenfold. Run time comes from every
+# thread's schedstat, in nanoseconds. Each graph ends with the medians of the rounds and the
+# whole chain of each player against SoX's. Needs the test build.
 #   bash scripts/measure-cpu.sh [ROUNDS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-rounds=${1:-3}
-seconds=${2:-10}
+rounds=${1:-5}
+seconds=${2:-6}
 player=$root/build/test/tests/helpers/tone_player
 [[ -x $player ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 bash "$root/scripts/install-deps.sh" measure
 
 source "$root/scripts/pinned-server.sh"
-pipewire=$(bash "$root/scripts/sound-server.sh" pid "$server" pipewire)
-pulse=$(bash "$root/scripts/sound-server.sh" pid "$server" pipewire-pulse)
+results=$server.results
+trap 'cleanup; rm -f "$results"' EXIT
 echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
 
-# Nanoseconds on CPU of every thread that the process has now.
+# Nanoseconds on CPU of every thread that the processes have now.
 runtime() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'
+    local pid sum=0
+    for pid in "$@"; do
+        sum=$((sum + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')))
+    done
+    echo "$sum"
 }
 
 measure() {
@@ -30,19 +37,43 @@ measure() {
     taskset -c 0 "$@" >/dev/null 2>&1 &
     playing=$!
     sleep 2
-    local p0 s0 q0 p1 s1 q1
-    p0=$(runtime "$playing"); s0=$(runtime "$pipewire"); q0=$(runtime "$pulse")
+    local p0 s0 p1 s1
+    p0=$(runtime "$playing"); s0=$(runtime "${servers[@]}")
     sleep "$seconds"
-    p1=$(runtime "$playing"); s1=$(runtime "$pipewire"); q1=$(runtime "$pulse")
+    p1=$(runtime "$playing"); s1=$(runtime "${servers[@]}")
     kill "$playing"; wait "$playing" 2>/dev/null || true
     playing=
-    awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v q=$((q1 - q0)) -v t="$seconds" \
-        'BEGIN { f = 100 / (t * 1e9); printf "%-8s %7.2f %9.2f %15.2f %7.2f\n", n, p * f, s * f, q * f, (p + s + q) * f }'
+    awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t="$seconds" \
+        'BEGIN { f = 100 / (t * 1e9); printf "%-8s %7.2f %7.2f %7.2f\n", n, p * f, s * f, (p + s) * f }' |
+        tee -a "$results"
 }
 
-printf "%-8s %7s %9s %15s %7s   (%% of one core over %s s)\n" player process pipewire pipewire-pulse total "$seconds"
-for _ in $(seq "$rounds"); do
-    measure nfgen "$player" hold
-    measure nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
-    measure sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
+# The median of a player's whole chain over the rounds of this graph.
+median() {
+    awk -v n="$1" '$1 == n { print $4 }' "$results" | sort -n |
+        awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+for graph in desktop pipewire; do
+    start_pinned_server "$graph"
+    servers=()
+    for name in pipewire wireplumber pipewire-pulse; do
+        servers+=("$(bash "$root/scripts/sound-server.sh" pid "$server" "$name")")
+    done
+    : >"$results"
+    echo
+    [[ $graph == desktop ]] && echo "the desktop's graph: 48000 Hz, the quantum free" ||
+        echo "the tests' graph: 44100 Hz, quantum 512"
+    printf "%-8s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
+    for _ in $(seq "$rounds"); do
+        measure nfgen "$player" hold
+        measure nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
+        measure sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
+    done
+    sox=$(median sox)
+    printf "medians of %d rounds, the whole chain:" "$rounds"
+    for name in nfgen nfgen-pa sox; do
+        awk -v n="$name" -v m="$(median "$name")" -v s="$sox" 'BEGIN { printf "  %s %.2f (%.2f x SoX)", n, m, m / s }'
+    done
+    echo
 done

@@ -3,8 +3,11 @@
 // the recording can be compared with the generator's. The recording is judged as a sine.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include "monitor_recorder.h"
 #include "recording_analysis.h"
 #include "sine_fit.h"
+#include "sink_inputs.h"
 #include "window_defaults.h"
 
 namespace {
@@ -23,9 +27,9 @@ constexpr double kLevel = 16383.5;              // 50 %
 // sound are the start and the stop, not the tone.
 constexpr size_t kSettle = 12000, kStopEdge = 4800;
 constexpr size_t kNearTheStep = 2400; // 50 ms on either side of it
-// The recorder's fragments as large as the quantum that the stream asks for (512 frames at
-// 44100 Hz, 557 at 48000), so that the recorder leaves the quantum to the stream under test.
-constexpr size_t kRecorderFrames = 1024;
+// The recorder's fragments larger than the quantum that the stream asks for (1024 frames at
+// 44100 Hz, 1114 at 48000), so that the recorder leaves the quantum to the stream under test.
+constexpr size_t kRecorderFrames = 2048;
 
 struct Verdict {
     double before = 0, after = 0;           // Hz
@@ -104,6 +108,25 @@ TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWitho
     // The step about halfway: 2 s of the default tone, then 2 s of the stepped one.
     EXPECT_NEAR(verdict.secondsToStep, 2.0, 0.3);
     EXPECT_TRUE(take.alignments.front().equal) << take.alignments.front().problem;
+}
+
+// The graph runs every stream on a sink at the shortest cycle that one of them asks for: ours
+// asks for the desktop's own, and the sound settings show whose stream it is.
+TEST(DesktopGraph, TheStreamAsksForTheDesktopsCycleAndSaysWhoseItIs)
+{
+    restoreWindowDefaults();
+    click(Form1->Button1);
+    StreamProperties stream;
+    for (int tries = 0; tries < 50 && stream.empty(); ++tries) {
+        QTest::qWait(100);
+        stream = listedStream("Sinuston");
+    }
+    click(Form1->Button2);
+    ASSERT_FALSE(stream.empty()) << "the server never listed the stream";
+    EXPECT_EQ(stream["node.latency"], "1024/44100");
+    EXPECT_EQ(stream["application.name"], program_invocation_short_name);
+    EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
+    EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);
 }
 
 } // namespace

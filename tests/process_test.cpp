@@ -12,6 +12,7 @@
 
 #include "bass.h"
 #include "child_process.h"
+#include "sink_inputs.h"
 
 namespace {
 
@@ -45,22 +46,9 @@ TEST(Process, EndsOnTerminationSignalsWhileATonePlays)
     }
 }
 
-// The value of `property` ("application.name") in the server's listing of the one stream that
-// plays, as pactl shows it; empty if there is none.
-std::string streamProperty(const std::string& property)
-{
-    const std::string listing = outputOf("/usr/bin/pactl", {"list", "sink-inputs"});
-    const std::string key = property + " = \"";
-    const size_t at = listing.find(key);
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + key.size();
-    return listing.substr(start, listing.find('"', start) - start);
-}
-
 // PipeWire's own protocol by default and for SDL_AUDIODRIVER=pipewire, SDL's driver through
 // pipewire-pulse for SDL_AUDIODRIVER=pulseaudio: the server lists the stream by the program's
-// name all the same.
+// name, id and icon all the same.
 TEST(Process, TheServerListsTheStreamByTheProgramsNameWhateverPlaysIt)
 {
     struct Case {
@@ -68,24 +56,25 @@ TEST(Process, TheServerListsTheStreamByTheProgramsNameWhateverPlaysIt)
         const char* api; // the server's client.api of the stream; none for a native client
         const char* latency;
     };
-    for (const Case& c : {Case{"", "", "512/44100"}, Case{"pipewire", "", "512/44100"},
+    for (const Case& c : {Case{"", "", "1024/44100"}, Case{"pipewire", "", "1024/44100"},
                           Case{"pulseaudio", "pipewire-pulse", ""}}) {
         SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + c.driver);
         Child child = spawn({"hold"}, {{"SDL_AUDIODRIVER", c.driver}});
         ASSERT_EQ(nextLine(child), "playing");
-        std::string application;
+        StreamProperties stream;
         // The server lists a new stream a moment after it started.
-        for (int tries = 0; tries < 100 && application.empty(); ++tries, usleep(20000))
-            application = streamProperty("application.name");
-        EXPECT_EQ(application, "tone_player");
-        EXPECT_EQ(streamProperty("media.name"), "Sinuston");
-        EXPECT_EQ(streamProperty("client.api"), c.api);
+        for (int tries = 0; tries < 100 && stream.empty(); ++tries, usleep(20000))
+            stream = listedStream("Sinuston");
+        EXPECT_EQ(stream["application.name"], "tone_player");
+        EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
+        EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);
+        EXPECT_EQ(stream["client.api"], c.api);
         if (*c.latency != '\0') {
-            EXPECT_EQ(streamProperty("node.latency"), c.latency);
+            EXPECT_EQ(stream["node.latency"], c.latency);
         }
         endChild(child);
         // Until the server has taken the stream off its list.
-        for (int tries = 0; tries < 100 && !streamProperty("application.name").empty(); ++tries)
+        for (int tries = 0; tries < 100 && !listedStreams().empty(); ++tries)
             usleep(20000);
     }
 }

@@ -16,6 +16,7 @@
 #include "offline_tone.h"
 #include "monitor_recorder.h"
 #include "recording_analysis.h"
+#include "sink_inputs.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
     const std::string played = (folder / "played").string();
     std::vector<std::string> lines;
     int status = 0;
+    StreamProperties stream;
     const Take take = withRetriesForServerDisturbance([&] {
         std::filesystem::remove(stepped);
         std::filesystem::remove(played);
@@ -54,6 +56,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
                                   "await:" + played, "close"},
                                  {{"QT_QPA_PLATFORM", "offscreen"}});
         EXPECT_TRUE(awaitSound(recorder, 3 * kSlotsPerSecond / 2)) << "the tone did not play";
+        stream = listedStream("Sinuston");
         std::ofstream(stepped).put('\n');
         EXPECT_TRUE(awaitSound(recorder, 3 * kSlotsPerSecond));
         std::ofstream(played).put('\n');
@@ -66,6 +69,10 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"edit1 1010", "output open"}));
     expectStepped(take, kDefaultTone, kStepped);
+    // What the sound settings show beside the stream's volume.
+    EXPECT_EQ(stream["application.name"], "form_runner");
+    EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
+    EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);
 }
 
 } // namespace

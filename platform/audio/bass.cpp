@@ -126,7 +126,8 @@ BASS_Bool BASS_ChannelPlay(BASS_Handle handle, BASS_Bool)
         return fail(BASS_ERROR_INIT);
     if (!output.hasStream || handle != kStreamHandle)
         return fail(BASS_ERROR_HANDLE);
-    output.device->resume();
+    if (!output.device->resume())
+        return fail(BASS_ERROR_NOTAVAIL);
     return succeed();
 }
 

@@ -1,5 +1,7 @@
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -9,33 +11,35 @@
 #include <spa/param/audio/format-utils.h>
 
 #include "bass.h"
+#include "pipewire_client.h"
 #include "playback_device.h"
 
 namespace {
 
 constexpr uint32_t kFrameBytes = kStreamChannels * sizeof(int16_t);
-// 512 frames (11.6 ms at 44100 Hz) a cycle: with the graph's quantum of as many, a change of
-// frequency reaches the sink within about 23 ms.
-constexpr uint32_t kLatencyFrames = 512;
-// How long the server may take to run the stream before the device counts as not opening.
-constexpr int64_t kAcceptNanoseconds = 5 * SPA_NSEC_PER_SEC;
+// The desktop's own cycle, 1024 frames (23 ms at 44100 Hz): the graph takes the shortest cycle
+// that any of its streams asks for, and a shorter one would wake every client on the sink more
+// often while the tone plays, for a step that sounds a few milliseconds sooner.
+constexpr uint32_t kLatencyFrames = 1024;
+// How long an open waits for the graph to run the stream, on the window's thread.
+constexpr auto kStartBound = std::chrono::milliseconds(5000);
 
 OpenedDevice fail(int code, const std::string& reason)
 {
     return {nullptr, code, reason};
 }
 
-// The thread loop's thread (nfgen-audio) runs the events; PipeWire's data thread, real-time
-// where the process may be, runs process(), which reads fill_ and stream_, set before the
-// stream connects, and playing_. Everything else is touched under the loop's lock, or before
-// the loop runs, or after it has stopped.
+// One stream of the process's PipeWire client. PipeWire's data thread runs process(), which
+// reads fill_ and stream_, set before the stream connects, and playing_. The client's loop
+// thread runs the events, which write state_ and error_ under stateLock_; everything else is
+// touched under the loop's lock.
 class PipeWireDevice final : public PlaybackDevice {
 public:
-    explicit PipeWireDevice(FillFunction* fill) : fill_(fill) {}
+    PipeWireDevice(PipeWireClient& client, FillFunction* fill) : client_(client), fill_(fill) {}
     ~PipeWireDevice() override;
 
     OpenedDevice open(uint32_t rate);
-    void resume() override;
+    bool resume() override;
     void pause() override;
 
 private:
@@ -43,24 +47,27 @@ private:
     static void stateChanged(void* device, pw_stream_state, pw_stream_state state,
                              const char* error);
     static void coreError(void* device, uint32_t id, int, int res, const char* message);
-    bool awaitAcceptance();
+    void settle(pw_stream_state state, const std::string& error);
+    bool connect(pw_core* core, uint32_t rate);
+    OpenedDevice awaitStart();
     // Returns once no process() that saw playing_ set is under way.
     void awaitFill() const;
 
     static const pw_stream_events streamEvents;
     static const pw_core_events coreEvents;
 
+    PipeWireClient& client_;
     FillFunction* fill_;
     // Sequentially consistent, both: process() sets filling_ before it reads playing_, so one
     // that read it set is seen filling by a pause() that has cleared it.
     std::atomic<bool> playing_{false};
     std::atomic<bool> filling_{false};
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
     spa_hook coreListener_{};
     spa_hook streamListener_{};
+
+    std::mutex stateLock_;
+    std::condition_variable stateChanged_;
     pw_stream_state state_ = PW_STREAM_STATE_CONNECTING;
     std::string error_;
 };
@@ -108,65 +115,66 @@ void PipeWireDevice::process(void* data)
     pw_stream_queue_buffer(device->stream_, buffer);
 }
 
+void PipeWireDevice::settle(pw_stream_state state, const std::string& error)
+{
+    {
+        const std::lock_guard lock(stateLock_);
+        state_ = state;
+        if (!error.empty())
+            error_ = error;
+    }
+    stateChanged_.notify_all();
+}
+
 void PipeWireDevice::stateChanged(void* data, pw_stream_state, pw_stream_state state,
                                   const char* error)
 {
-    auto* device = static_cast<PipeWireDevice*>(data);
-    device->state_ = state;
-    if (error != nullptr)
-        device->error_ = error;
-    pw_thread_loop_signal(device->loop_, false);
+    static_cast<PipeWireDevice*>(data)->settle(state, error != nullptr ? error : "");
 }
 
 // The server's answer to a request it refused, or the connection's end (the server gone).
 void PipeWireDevice::coreError(void* data, uint32_t id, int, int res, const char* message)
 {
-    auto* device = static_cast<PipeWireDevice*>(data);
-    if (id != PW_ID_CORE)
-        return;
-    device->state_ = PW_STREAM_STATE_ERROR;
-    device->error_ = std::string(message) + " (" + std::strerror(-res) + ")";
-    pw_thread_loop_signal(device->loop_, false);
+    if (id == PW_ID_CORE)
+        static_cast<PipeWireDevice*>(data)->settle(
+            PW_STREAM_STATE_ERROR, std::string(message) + " (" + std::strerror(-res) + ")");
 }
 
 OpenedDevice PipeWireDevice::open(uint32_t rate)
 {
-    loop_ = pw_thread_loop_new("nfgen-audio", nullptr);
-    if (loop_ == nullptr)
-        return fail(BASS_ERROR_DRIVER, std::string("no PipeWire loop: ") + std::strerror(errno));
-    // PipeWire's configuration for clients that process on its data thread: it loads the
-    // module that makes that thread real-time, where the process may be.
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                              pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
-    if (context_ == nullptr)
-        return fail(BASS_ERROR_DRIVER, std::string("no PipeWire context: ") + std::strerror(errno));
-    if (const int res = pw_thread_loop_start(loop_); res < 0)
-        return fail(BASS_ERROR_DRIVER, std::string("no PipeWire thread: ") + std::strerror(-res));
-
-    pw_thread_loop_lock(loop_);
-    core_ = pw_context_connect(context_, nullptr, 0);
-    if (core_ == nullptr) {
-        const int error = errno;
-        pw_thread_loop_unlock(loop_);
-        return fail(BASS_ERROR_DRIVER,
-                    std::string("cannot connect to PipeWire: ") + std::strerror(error));
+    int error = BASS_OK;
+    std::string reason;
+    pw_core* core = client_.lockedCore(error, reason);
+    if (core == nullptr)
+        return fail(error, reason);
+    const bool connected = connect(core, rate);
+    client_.unlock();
+    if (!connected) {
+        const std::lock_guard lock(stateLock_);
+        return fail(BASS_ERROR_NOTAVAIL, "PipeWire did not take the stream: " + error_);
     }
-    pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
+    return awaitStart();
+}
 
+// Under the loop's lock.
+bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
+{
+    pw_core_add_listener(core, &coreListener_, &coreEvents, this);
     const std::string latency = std::to_string(kLatencyFrames) + "/" + std::to_string(rate);
     // No media role: the server would give the stream the volume that it keeps for all
     // streams of that role, where a test tone needs its own.
     pw_properties* properties = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-        PW_KEY_APP_NAME, program_invocation_short_name,
-        PW_KEY_NODE_NAME, program_invocation_short_name,
-        PW_KEY_MEDIA_NAME, "Sinuston", PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
-    stream_ = pw_stream_new(core_, "Sinuston", properties);
+        PW_KEY_APP_NAME, program_invocation_short_name, PW_KEY_APP_ID, BASS_APPLICATION_ID,
+        PW_KEY_APP_ICON_NAME, BASS_APPLICATION_ID, PW_KEY_NODE_NAME,
+        program_invocation_short_name, PW_KEY_MEDIA_NAME, "Sinuston", PW_KEY_NODE_LATENCY,
+        latency.c_str(), nullptr);
+    stream_ = pw_stream_new(core, "Sinuston", properties);
     if (stream_ == nullptr) {
-        const int error = errno;
-        pw_thread_loop_unlock(loop_);
-        return fail(BASS_ERROR_NOTAVAIL,
-                    std::string("no PipeWire stream: ") + std::strerror(error));
+        const int cause = errno;
+        const std::lock_guard lock(stateLock_);
+        error_ = std::string("no PipeWire stream: ") + std::strerror(cause);
+        return false;
     }
     pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
 
@@ -186,34 +194,42 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
     const int res =
         pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1);
-    const bool accepted = res >= 0 && awaitAcceptance();
-    const std::string reason = res < 0 ? std::strerror(-res) : error_;
-    pw_thread_loop_unlock(loop_);
-    if (!accepted)
-        return fail(BASS_ERROR_NOTAVAIL, "PipeWire did not take the stream: " + reason);
-    return {nullptr, BASS_OK, ""};
-}
-
-// Under the lock: until the graph runs the stream, so that the tone sounds in the cycle after
-// it starts (a stream the server has only made, linked and woken its sink for, starts tens of
-// milliseconds later, a sweep's first steps with it), or until the server refused it or let
-// the time pass.
-bool PipeWireDevice::awaitAcceptance()
-{
-    timespec deadline{};
-    pw_thread_loop_get_time(loop_, &deadline, kAcceptNanoseconds);
-    while (state_ == PW_STREAM_STATE_CONNECTING || state_ == PW_STREAM_STATE_PAUSED) {
-        if (pw_thread_loop_timed_wait_full(loop_, &deadline) < 0) {
-            error_ = "the server did not start it";
-            return false;
-        }
+    if (res < 0) {
+        const std::lock_guard lock(stateLock_);
+        error_ = std::strerror(-res);
+        return false;
     }
-    return state_ == PW_STREAM_STATE_STREAMING;
+    return true;
 }
 
-void PipeWireDevice::resume()
+// Until the graph runs the stream, so that the tone sounds in the cycle after it starts (a
+// stream that the server has only made, linked and woken its sink for starts tens of
+// milliseconds later, a sweep's first steps with it), at most kStartBound on the monotonic
+// clock. A stream that the server has made and linked by then plays once its sink has woken;
+// one that it has not even made, or has refused, is not taken.
+OpenedDevice PipeWireDevice::awaitStart()
 {
+    std::unique_lock lock(stateLock_);
+    const bool settled = stateChanged_.wait_for(lock, kStartBound, [this] {
+        return state_ != PW_STREAM_STATE_CONNECTING && state_ != PW_STREAM_STATE_PAUSED;
+    });
+    if (state_ == PW_STREAM_STATE_STREAMING || (!settled && state_ == PW_STREAM_STATE_PAUSED))
+        return {nullptr, BASS_OK, ""};
+    if (!settled)
+        error_ = "the server did not make it";
+    return fail(BASS_ERROR_NOTAVAIL, "PipeWire did not take the stream: " + error_);
+}
+
+// False once the server has dropped the stream or the connection.
+bool PipeWireDevice::resume()
+{
+    {
+        const std::lock_guard lock(stateLock_);
+        if (state_ == PW_STREAM_STATE_ERROR || state_ == PW_STREAM_STATE_UNCONNECTED)
+            return false;
+    }
     playing_ = true;
+    return true;
 }
 
 void PipeWireDevice::pause()
@@ -231,36 +247,25 @@ void PipeWireDevice::awaitFill() const
         std::this_thread::yield();
 }
 
-// Producer first, then the stream, then the loop that ran its events, then the connection:
-// the order of PipeWire's own clients.
+// Producer first, then the stream, whose destruction takes it off the data thread; the
+// client stays for the next stream.
 PipeWireDevice::~PipeWireDevice()
 {
-    if (stream_ != nullptr)
-        pause();
-    if (loop_ != nullptr)
-        pw_thread_loop_lock(loop_);
+    pause();
+    if (coreListener_.link.next == nullptr)
+        return; // never got as far as the server
+    pw_thread_loop_lock(client_.loop());
+    spa_hook_remove(&coreListener_);
     if (stream_ != nullptr)
         pw_stream_destroy(stream_);
-    if (core_ != nullptr)
-        pw_core_disconnect(core_);
-    if (loop_ != nullptr) {
-        pw_thread_loop_unlock(loop_);
-        pw_thread_loop_stop(loop_);
-    }
-    if (context_ != nullptr)
-        pw_context_destroy(context_);
-    if (loop_ != nullptr)
-        pw_thread_loop_destroy(loop_);
+    pw_thread_loop_unlock(client_.loop());
 }
 
 } // namespace
 
 OpenedDevice openPipeWireDevice(uint32_t rate, FillFunction* fill)
 {
-    // Once per process: it loads PipeWire's support libraries, which stay for its lifetime.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
-    auto device = std::make_unique<PipeWireDevice>(fill);
+    auto device = std::make_unique<PipeWireDevice>(PipeWireClient::instance(), fill);
     OpenedDevice opened = device->open(rate);
     if (opened.error == BASS_OK)
         opened.device = std::move(device);

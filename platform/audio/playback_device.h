@@ -19,8 +19,9 @@ class PlaybackDevice {
 public:
     // Once it returns, the fill function never runs again.
     virtual ~PlaybackDevice() = default;
-    // From now on the fill function runs whenever the sound system needs samples.
-    virtual void resume() = 0;
+    // From now on the fill function runs whenever the sound system needs samples; false when
+    // the sound system no longer plays the stream.
+    virtual bool resume() = 0;
     // Once it returns, the fill function does not run until the next resume().
     virtual void pause() = 0;
 };
@@ -32,8 +33,8 @@ struct OpenedDevice {
 };
 
 // A stream on the PipeWire server of this session, filled on PipeWire's real-time data
-// thread. BASS_ERROR_DRIVER when no PipeWire server answers, BASS_ERROR_NOTAVAIL when it
-// does not take the stream.
+// thread; every stream of the process goes through one PipeWire client. BASS_ERROR_DRIVER when
+// no PipeWire server answers, BASS_ERROR_NOTAVAIL when it does not take the stream.
 OpenedDevice openPipeWireDevice(uint32_t rate, FillFunction* fill);
 
 // A stream through SDL2's audio drivers, in SDL's own order or as SDL_AUDIODRIVER names them.

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <SDL.h>
@@ -49,7 +50,11 @@ public:
         id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         return id_ != 0;
     }
-    void resume() override { SDL_PauseAudioDevice(id_, 0); }
+    bool resume() override
+    {
+        SDL_PauseAudioDevice(id_, 0);
+        return true;
+    }
     // Pausing takes the device lock, so a callback under way has ended when this returns.
     void pause() override { SDL_PauseAudioDevice(id_, 1); }
 
@@ -80,6 +85,10 @@ OpenedDevice openSDLDevice(uint32_t rate, FillFunction* fill)
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, program_invocation_short_name,
                             SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Sinuston", SDL_HINT_DEFAULT);
+    // SDL has no hint for the program's id and icon; PulseAudio's client library reads them
+    // from its environment when SDL connects. A user's own setting stays.
+    setenv("PULSE_PROP_application.id", BASS_APPLICATION_ID, 0);
+    setenv("PULSE_PROP_application.icon_name", BASS_APPLICATION_ID, 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return failure(BASS_ERROR_DRIVER);
 

@@ -1,0 +1,36 @@
+#include "sink_inputs.h"
+
+#include <sstream>
+
+#include "child_process.h"
+
+std::vector<StreamProperties> listedStreams()
+{
+    std::istringstream listing(outputOf("/usr/bin/pactl", {"list", "sink-inputs"}));
+    std::vector<StreamProperties> streams;
+    std::string line;
+    while (std::getline(listing, line)) {
+        if (line.starts_with("Sink Input #")) {
+            streams.emplace_back();
+            continue;
+        }
+        // Properties stand indented twice, as  key = "value".
+        const size_t equals = line.find(" = \"");
+        if (streams.empty() || !line.starts_with("\t\t") || equals == std::string::npos ||
+            !line.ends_with('"'))
+            continue;
+        const std::string key = line.substr(2, equals - 2);
+        streams.back()[key] = line.substr(equals + 4, line.size() - equals - 5);
+    }
+    return streams;
+}
+
+StreamProperties listedStream(const std::string& name)
+{
+    for (const StreamProperties& stream : listedStreams()) {
+        const auto found = stream.find("media.name");
+        if (found != stream.end() && found->second == name)
+            return stream;
+    }
+    return {};
+}

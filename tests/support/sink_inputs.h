@@ -1,0 +1,14 @@
+// The streams that the sound server plays, as `pactl list sink-inputs` shows them to the
+// desktop's sound settings (pavucontrol, GNOME's), on PulseAudio and on PipeWire alike.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Each stream's properties (application.name, media.name, node.latency, ...), key to value.
+using StreamProperties = std::map<std::string, std::string>;
+std::vector<StreamProperties> listedStreams();
+
+// The stream whose media.name is `name`; empty if none is listed.
+StreamProperties listedStream(const std::string& name);
