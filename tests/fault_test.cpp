@@ -17,7 +17,10 @@
 #include <fstream>
 #include <thread>
 
+#include "alignment.h"
 #include "child_process.h"
+#include "monitor_recorder.h"
+#include "offline_tone.h"
 
 namespace {
 
@@ -67,6 +70,47 @@ bool anyStartsWith(const std::vector<std::string>& lines, const std::string& sta
     return std::any_of(lines.begin(), lines.end(), [&start](const std::string& l) { return l.starts_with(start); });
 }
 
+// The tone that the program plays on `server` once it is back, recorded through the server's
+// monitor: up to three takes, each "Ton ein" again once the file go-N exists, the next only
+// while the server disturbed the one before. The script's steps for it come from takeSteps().
+constexpr int kTakes = 3;
+
+std::vector<std::string> takeSteps(const OwnServer& server)
+{
+    std::vector<std::string> steps;
+    for (int take = 1; take <= kTakes; ++take) {
+        const std::string n = std::to_string(take);
+        for (const std::string& step : {"await:" + server.marker("go-" + n), std::string("click:Button1"),
+                                        std::string("wait:1500"), "mark:took " + n})
+            steps.push_back(step);
+    }
+    return steps;
+}
+
+Alignment recordTakes(const OwnServer& server, const Child& child)
+{
+    // The recorder reaches the server that the program plays on, not the fixture's.
+    const std::string fixtureServer = std::getenv("PULSE_SERVER");
+    setenv("PULSE_SERVER", server.environment().at("PULSE_SERVER").c_str(), 1);
+    Alignment alignment;
+    int take = 1;
+    for (; take <= kTakes; ++take) {
+        MonitorRecorder recorder;
+        EXPECT_EQ(recorder.error(), "");
+        server.touch("go-" + std::to_string(take));
+        linesOf(child, {.upTo = "took " + std::to_string(take)});
+        alignment = alignRecording(recorder.stop(), offlineTone({1000.0, 16383.5}, 2 * kSlotsPerSecond));
+        if (!serverDisturbed(alignment))
+            break;
+    }
+    for (++take; take <= kTakes; ++take) {
+        server.touch("go-" + std::to_string(take));
+        linesOf(child, {.upTo = "took " + std::to_string(take)});
+    }
+    setenv("PULSE_SERVER", fixtureServer.c_str(), 1);
+    return alignment;
+}
+
 TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
 {
     for (const bool serverAtStart : {true, false}) {
@@ -78,10 +122,12 @@ TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
         std::vector<std::string> script;
         if (serverAtStart)
             script = {"click:Button1", "wait:500", "mark:playing", "await:" + server.marker("gone")};
-        const std::vector<std::string> rest{
-            "click:Button1", "boxes", "dismiss", "mark:refused", "await:" + server.marker("back"),
-            "click:Button1", "wait:500", "boxes", "mark:done"};
-        script.insert(script.end(), rest.begin(), rest.end());
+        const std::vector<std::string> refusal{
+            "click:Button1", "boxes", "dismiss", "mark:refused", "await:" + server.marker("back")};
+        script.insert(script.end(), refusal.begin(), refusal.end());
+        const std::vector<std::string> takes = takeSteps(server);
+        script.insert(script.end(), takes.begin(), takes.end());
+        script.insert(script.end(), {"boxes", "mark:done"});
         Child child = spawnChild(FORM_RUNNER, script, server.environment());
 
         if (serverAtStart) {
@@ -98,6 +144,8 @@ TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
 
         server.start();
         server.touch("back");
+        // The start after the server's return plays the tone, sample for sample.
+        expectFaithful(recordTakes(server, child), kSlotsPerSecond);
         const std::vector<std::string> expected{"boxes 0", "done", "script ended", "edit1",
                                                 "output open"};
         EXPECT_EQ(linesOf(child, {.upTo = "output open"}), expected);

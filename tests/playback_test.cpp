@@ -9,14 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "alignment.h"
 #include "bass.h"
+#include "child_process.h"
 #include "generator.h"
 #include "monitor_recorder.h"
 #include "offline_tone.h"
@@ -222,6 +225,94 @@ TEST_F(Playback, StopEndsTheCallbacksAndPlayResumesThem)
     ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
     std::this_thread::sleep_for(100ms);
     EXPECT_GT(tap_.calls, calls);
+}
+
+size_t entriesOf(const std::string& folder)
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                             std::filesystem::directory_iterator()));
+}
+
+// Each line of `pw-cli ls TYPE` that holds `property`, as the id of the object it belongs to.
+std::vector<std::string> idsWith(const std::string& type, const std::string& property)
+{
+    std::istringstream listing(outputOf("/usr/bin/pw-cli", {"ls", type}));
+    std::vector<std::string> ids;
+    std::string line, id;
+    while (std::getline(listing, line)) {
+        if (line.starts_with("\tid "))
+            id = line.substr(4, line.find(',') - 4);
+        else if (line.find(property) != std::string::npos)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// The server's clients that this process has connected.
+size_t ourClients()
+{
+    return idsWith("Client", "pipewire.sec.pid = \"" + std::to_string(getpid()) + "\"").size();
+}
+
+// Until the tap's callback has run once more.
+bool awaitCallback(const Tap& tap)
+{
+    const unsigned before = tap.calls;
+    for (int tries = 0; tries < 200 && tap.calls == before; ++tries)
+        std::this_thread::sleep_for(10ms);
+    return tap.calls != before;
+}
+
+// What each start costs the process: one PipeWire client, with one data thread that was made
+// real-time once, serves every stream.
+TEST_F(Playback, TwoHundredStartsKeepOneDataThreadOneClientAndTheDescriptors)
+{
+    playTapped();
+    ASSERT_TRUE(awaitCallback(tap_));
+    const pid_t thread = tap_.thread;
+    const int policy = tap_.policy;
+    const size_t threads = entriesOf("/proc/self/task"), descriptors = entriesOf("/proc/self/fd");
+    EXPECT_EQ(ourClients(), 1u);
+
+    for (int start = 2; start <= 200; ++start) {
+        BASS_Stop();
+        BASS_Free();
+        ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) << "start " << start;
+        playTapped();
+    }
+    ASSERT_TRUE(awaitCallback(tap_));
+    EXPECT_EQ(tap_.thread, thread) << "the callback runs on another thread";
+    EXPECT_EQ(tap_.policy, policy);
+    EXPECT_EQ(entriesOf("/proc/self/task"), threads);
+    EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors);
+    EXPECT_EQ(ourClients(), 1u);
+}
+
+TEST_F(Playback, PlayFailsWithNotAvailableOnceTheServerHasDroppedTheStream)
+{
+    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, SineStreamProc, nullptr);
+    const std::vector<std::string> nodes =
+        idsWith("Node", std::string("node.name = \"") + program_invocation_short_name + "\"");
+    ASSERT_EQ(nodes.size(), 1u) << "the server does not list our stream once";
+    outputOf("/usr/bin/pw-cli", {"destroy", nodes.front()});
+    // The server tells the stream a moment later; until then playing still succeeds.
+    bool played = true;
+    int code = BASS_OK;
+    for (int tries = 0; tries < 200 && played; ++tries) {
+        played = BASS_ChannelPlay(stream, 0);
+        code = BASS_ErrorGetCode();
+        BASS_Stop();
+        if (played)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(played) << "play succeeds on a stream that the server dropped";
+    EXPECT_EQ(code, BASS_ERROR_NOTAVAIL);
+
+    // The next start plays.
+    BASS_Free();
+    ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr));
+    playTapped();
+    EXPECT_TRUE(awaitCallback(tap_));
 }
 
 TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)

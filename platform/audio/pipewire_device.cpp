@@ -21,8 +21,13 @@ constexpr uint32_t kFrameBytes = kStreamChannels * sizeof(int16_t);
 // that any of its streams asks for, and a shorter one would wake every client on the sink more
 // often while the tone plays, for a step that sounds a few milliseconds sooner.
 constexpr uint32_t kLatencyFrames = 1024;
-// How long an open waits for the graph to run the stream, on the window's thread.
-constexpr auto kStartBound = std::chrono::milliseconds(5000);
+// How long an open waits on the window's thread: for the server to make the stream (it
+// answers within milliseconds, unless it is stuck), then for the graph to run it. The graph
+// runs a new stream 10 to 25 ms after it was made, from a running sink as from one that it had
+// suspended; a sink that takes longer to wake (Bluetooth, USB) keeps the window no longer than
+// a click may take, and the tone starts when the sink has woken.
+constexpr auto kAnswerBound = std::chrono::seconds(5);
+constexpr auto kRunBound = std::chrono::milliseconds(200);
 
 OpenedDevice fail(int code, const std::string& reason)
 {
@@ -202,21 +207,20 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
     return true;
 }
 
-// Until the graph runs the stream, so that the tone sounds in the cycle after it starts (a
-// stream that the server has only made, linked and woken its sink for starts tens of
-// milliseconds later, a sweep's first steps with it), at most kStartBound on the monotonic
-// clock. A stream that the server has made and linked by then plays once its sink has woken;
-// one that it has not even made, or has refused, is not taken.
+// Until the graph runs the stream, so that the tone sounds in the cycle after it starts: a
+// stream that the server has only made starts tens of milliseconds later, and a sweep's first
+// steps with it. Past kRunBound a stream that the server has made plays once its sink runs,
+// and a sweep started then loses one step of 1 Hz for each 25 ms that the sink still takes.
+// The waits are on the monotonic clock, which no change of the wall clock moves.
 OpenedDevice PipeWireDevice::awaitStart()
 {
     std::unique_lock lock(stateLock_);
-    const bool settled = stateChanged_.wait_for(lock, kStartBound, [this] {
-        return state_ != PW_STREAM_STATE_CONNECTING && state_ != PW_STREAM_STATE_PAUSED;
-    });
-    if (state_ == PW_STREAM_STATE_STREAMING || (!settled && state_ == PW_STREAM_STATE_PAUSED))
-        return {nullptr, BASS_OK, ""};
-    if (!settled)
+    const auto made = [this] { return state_ != PW_STREAM_STATE_CONNECTING; };
+    const auto runs = [this] { return state_ != PW_STREAM_STATE_PAUSED; };
+    if (!stateChanged_.wait_for(lock, kAnswerBound, made))
         error_ = "the server did not make it";
+    else if (!stateChanged_.wait_for(lock, kRunBound, runs) || state_ == PW_STREAM_STATE_STREAMING)
+        return {nullptr, BASS_OK, ""};
     return fail(BASS_ERROR_NOTAVAIL, "PipeWire did not take the stream: " + error_);
 }
 

@@ -15,16 +15,24 @@
 //   arguments      prints "arguments N DIRECTION": the command line that Qt saw, and the
 //                  window's layout direction
 //   time           prints "time WALL CPU": monotonic and process CPU time (all threads), ns
+//   timed:NAME     clicks it and prints "timed HANDLER FIRST": ns from the click to its
+//                  handler's return, and to the first callback of a tone it started (-1: none
+//                  within 2 s)
+//   resources      prints "resources THREADS FDS" and a line "thread NAME POLICY" for each of
+//                  the process's threads (POLICY: other, fifo, rr, ...)
 // When the script ends without the program having ended, it prints "script ended" and
 // quits with code 99. However the program ends, it prints what Edit1 showed, as runs such as
 // "edit1 301-400" (nothing if it never changed), "span NS" between its first and its last
 // change, and "output open" or "output closed".
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -40,6 +48,7 @@
 #include "Unit1.h"
 #include "bass.h"
 #include "box_answerer.h"
+#include "generator.h"
 #include "system_services.h"
 
 namespace {
@@ -129,6 +138,47 @@ void clickButton(const std::string& name)
     QTest::mouseClick(buttonNamed(name), Qt::LeftButton);
 }
 
+// The start sequence sets Phase to 0; the first callback moves it on.
+void timedClick(const std::string& name)
+{
+    const long long start = nanoseconds(CLOCK_MONOTONIC);
+    clickButton(name);
+    const long long handled = nanoseconds(CLOCK_MONOTONIC);
+    long long sounded = -1;
+    while (nanoseconds(CLOCK_MONOTONIC) - handled < 2'000'000'000LL) {
+        if (Phase.load(std::memory_order_relaxed) != 0.0) {
+            sounded = nanoseconds(CLOCK_MONOTONIC) - start;
+            break;
+        }
+    }
+    say("timed " + std::to_string(handled - start) + " " + std::to_string(sounded));
+}
+
+std::string firstLineOf(const std::string& path)
+{
+    std::string line;
+    std::getline(std::ifstream(path), line);
+    return line;
+}
+
+void sayTheResources()
+{
+    const auto entries = [](const std::string& folder) {
+        return std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator());
+    };
+    say("resources " + std::to_string(entries("/proc/self/task")) + " " +
+        std::to_string(entries("/proc/self/fd")));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const int policy = sched_getscheduler(std::stoi(task.path().filename())) & ~SCHED_RESET_ON_FORK;
+        const char* named = policy == SCHED_FIFO    ? "fifo"
+                            : policy == SCHED_RR    ? "rr"
+                            : policy == SCHED_OTHER ? "other"
+                                                    : "another";
+        say("thread " + firstLineOf(task.path().string() + "/comm") + " " + named);
+    }
+}
+
 void sayTheBoxes()
 {
     const auto boxes = visibleBoxes();
@@ -213,6 +263,11 @@ const std::map<std::string, StepKind>& stepKinds()
                  (Form1->layoutDirection() == Qt::LeftToRight ? "left-to-right" : "right-to-left"));
          })},
         {"boxes", thenNext(sayTheBoxes)},
+        {"resources", thenNext(sayTheResources)},
+        {"timed", {isButton, [](const std::string& name, const Next& next) {
+                       timedClick(name);
+                       next(0);
+                   }}},
         {"dismiss", thenNext([] {
              const auto boxes = visibleBoxes();
              if (!boxes.empty())
