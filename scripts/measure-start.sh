@@ -69,6 +69,6 @@ echo "\"Ton ein\", $clicks clicks each, in ms (median, worst):"
 echo "  running graph:  handler $(stat 1 "$clicks" 2)   first callback $(stat 1 "$clicks" 3)"
 echo "  suspended sink: handler $(stat $((clicks + 1)) $((2 * clicks)) 2)   first callback $(stat $((clicks + 1)) $((2 * clicks)) 3)"
 awk '$1 == "resources" { r++; print "after " (r == 1 ? 1 : 200) " starts: threads " $2 ", descriptors " $3 }
-     $1 == "thread" { t[r] = t[r] " " $2 ":" $3 }
+     $1 == "thread" { t[r] = t[r] " " $3 "(" $2 "):" $4 }
      END { print "  threads after 1:  " t[1]; print "  threads after 200:" t[2] }' "$out"
 awk '{ print "PipeWire clients after " $2 " starts: " $3 }' "$work/clients"

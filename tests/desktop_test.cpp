@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "accessibility.h"
+#include "accessibility_bus.h"
 #include "alignment.h"
 #include "child_process.h"
 #include "desktop_program.h"
@@ -204,6 +207,21 @@ std::vector<std::string> iconSizesOf(const std::string& window)
         sizes.push_back(icons.substr(start, icons.find(')', start) - start));
     }
     return sizes;
+}
+
+// As a screen reader reads the window out: each field by the label beside it.
+TEST_F(Desktop, AScreenReaderTellsTheFourFieldsApartByTheirLabels)
+{
+    const AccessibilityBus bus;
+    ASSERT_EQ(bus.error(), "");
+    std::vector<std::string> names;
+    run([&names](const std::string&) {
+        AccessibleWindow window("nfgen", "Vers.3.2", 10);
+        ASSERT_TRUE(window.found()) << "no window through AT-SPI";
+        names = window.fieldNames();
+    });
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Amplitude", "Frequenz", "Start", "Stopp"}));
 }
 
 TEST_F(Desktop, TheInstalledWindowShowsTheApplicationsIcon)

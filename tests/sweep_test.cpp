@@ -4,10 +4,12 @@
 // that turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -320,6 +322,32 @@ TEST_F(Sweep, TheKeyboardWorksInAPause)
                                             Form1->Button5, Form1->Button2}));
     EXPECT_EQ(StopFlag, 10);
     EXPECT_EQ(shown, counting(301, 305));
+}
+
+// A held Enter on the focused "Start/Repeat", its repeats as X delivers them (a release and a
+// press, both marked as repeats) for a second of the sweep: one sweep, as a held mouse button
+// gives, not one more inside it for every repeat.
+TEST_F(Sweep, AHeldEnterStartsOneSweep)
+{
+    Form1->Button7->setFocus();
+    const auto send = [](QEvent::Type type, bool repeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+    };
+    int repeats = 0;
+    onTurn = [&send, &repeats] {
+        if (repeats++ < 40) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        } else if (StopFlag == 0) {
+            send(QEvent::KeyRelease, false);
+            click(Form1->Button2);
+        }
+    };
+    send(QEvent::KeyPress, false);
+    const Names calls = bass_double::callNames();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BASS_Init"), 1) << "sweeps started";
+    EXPECT_EQ(shown, counting(301, 341));
 }
 
 } // namespace

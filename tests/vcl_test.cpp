@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -50,6 +55,44 @@ TEST(SystemServices, TheQuitRequestIsTakenOnceWithItsExitCode)
     // The loop's wake-up finds no request left and goes on.
     DispatchMessage(message);
     EXPECT_TRUE(shownForm->isVisible());
+}
+
+// Counts the wake-ups that the quit request posts to the application.
+class WakeUpCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::User)
+            ++count;
+        return false;
+    }
+};
+
+TEST(SystemServices, TheQuitRequestPutBackByEveryPauseWakesTheLoopOnce)
+{
+    WakeUpCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    // A close during a sweep: each remaining pause takes the request and puts it back.
+    TMsg message;
+    for (int pause = 0; pause < 50; ++pause) {
+        PostQuitMessage(3);
+        PeekMessage(message);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    EXPECT_TRUE(message.quit);
+    EXPECT_EQ(counter.count, 1);
+    // A request after the wake-up was delivered wakes the loop again.
+    PostQuitMessage(3);
+    PeekMessage(message);
+    counter.count = 0;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    EXPECT_EQ(counter.count, 1);
 }
 
 TEST(SystemServices, TheTickCounterCanBeReplaced)
@@ -97,6 +140,53 @@ TEST(SystemServices, AWaitEndsOnTimeAlsoWithoutATimerDescriptor)
     ASSERT_LT(probe, 0) << "the limit left a descriptor";
     EXPECT_GE(waited, 50u);
     EXPECT_LT(waited, 1000u) << "the wait ended only with another event";
+}
+
+// How often the event loop went to sleep while `during` ran: a loop that something wakes at once,
+// again and again, goes to sleep thousands of times in a fraction of a second.
+int sleepsWhile(const std::function<void()>& during)
+{
+    int sleeps = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+        [&sleeps] { ++sleeps; });
+    during();
+    QObject::disconnect(counting);
+    return sleeps;
+}
+
+// What runs inside a pause once the pause's own time has passed: a sweep started again from
+// inside it, or a box opened from there. Each must sleep until its own wake-up.
+TEST(SystemServices, LoopsInsideAPauseSleepUntilTheirOwnWakeUp)
+{
+    struct Case {
+        const char* inside;
+        std::function<void()> run; // for 300 ms
+        int mostSleeps;
+    };
+    const Case cases[] = {
+        // Twelve pauses of 25 ms.
+        {"a pause", [] {
+             for (int pause = 0; pause < 12; ++pause)
+                 pauseOf(25);
+         }, 3 * 12},
+        {"a box", [] {
+             QTimer::singleShot(300, [] {
+                 for (QWidget* widget : QApplication::topLevelWidgets())
+                     if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+                         box->button(QMessageBox::Ok)->click();
+             });
+             ShowMessageBox(nullptr, "inside a pause", "", BoxIcon::None);
+         }, 50},
+    };
+    for (const Case& c : cases) {
+        int sleeps = 0;
+        // From inside a pause of 10 ms, which has long passed when the loop inside it ends.
+        QTimer::singleShot(0, [&] { sleeps = sleepsWhile(c.run); });
+        pauseOf(10);
+        EXPECT_GT(sleeps, 0) << c.inside << " never ran";
+        EXPECT_LE(sleeps, c.mostSleeps) << c.inside << " woke at once, again and again";
+    }
 }
 
 TEST(Form, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -83,12 +84,14 @@ TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
 {
     std::string scene;
     bool pictured = false;
+    std::vector<std::string> names;
     const Take take = run(
         [&](AccessibleWindow& window) {
             // The window as it opens, before a press.
             wait(1500);
             scene = session_->sceneGraph();
             pictured = session_->takePicture(scene, kCaption, artifact("wayland.png"));
+            names = window.fieldNames();
             EXPECT_TRUE(window.press("Ton ein"));
             wait(1500);
         },
@@ -99,6 +102,9 @@ TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
     EXPECT_NE(scene.find("top-level window '" + kCaption), std::string::npos) << scene;
     EXPECT_NE(scene.find("' of " NFGEN_APP_ID ","), std::string::npos) << scene;
     EXPECT_TRUE(pictured) << "no picture of the window";
+    // A screen reader tells the fields apart by the labels beside them.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Amplitude", "Frequenz", "Start", "Stopp"}));
     expectFaithful(take.alignments.front(), kSecond);
     expectPeaks(take.recorded, 16383);
 }

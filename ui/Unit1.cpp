@@ -122,6 +122,12 @@ TForm1::TForm1()
     Edit4 = edit(GroupBox5, 152, 16, "", clMoneyGreen, 5, 1);
     Button7 = button(GroupBox5, 224, 16, 75, 25, "Start/Repeat", 2);
 
+    // Each field is read out by the label beside it.
+    Label1->SetFocusControl(Edit1);
+    Label2->SetFocusControl(Edit2);
+    Label6->SetFocusControl(Edit3);
+    Label8->SetFocusControl(Edit4);
+
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
     Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };

@@ -1,5 +1,6 @@
 #include "stdctrls.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QValidator>
@@ -56,6 +57,17 @@ TButton::TButton(QWidget* parent) : TWidgetControl(parent)
     connect(this, &QPushButton::clicked, this, [this] { RunCommand(OnClick, this); });
 }
 
+// A held key presses the button once, as a held mouse button does: Qt's push button would click
+// on every repeat of a held Enter. Space already clicks once, when it is let go.
+void TButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 TEdit::TEdit(QWidget* parent) : TWidgetControl(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -95,6 +107,14 @@ void TLabel::SetCaption(const std::string& caption)
 {
     setText(QString::fromStdString(caption));
     adjustSize();
+}
+
+void TLabel::SetFocusControl(QWidget* control)
+{
+    setBuddy(control);
+    // Qt names a field after a label only where both share a parent, else after the field's
+    // group box.
+    control->setAccessibleName(text());
 }
 
 void TLabel::SetColor(const TColor& color)

@@ -18,6 +18,9 @@ public:
     void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 
     TNotifyEvent OnClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TEdit : public TWidgetControl<QLineEdit> {
@@ -49,6 +52,9 @@ public:
 
     std::string Caption() const { return text().toStdString(); }
     void SetCaption(const std::string& caption);
+    // The control that the label names: a screen reader reads the label's caption as the
+    // control's name, wherever in the window the two stand.
+    void SetFocusControl(QWidget* control);
     void SetColor(const TColor& color) override;
 };
 

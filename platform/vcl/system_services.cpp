@@ -17,6 +17,7 @@ namespace {
 
 bool quitPending = false;
 int quitCode = 0;
+bool wakeUpPosted = false;
 uint32_t (*tickSource)() = nullptr;
 
 // The tick counter's own clock, in whole milliseconds.
@@ -41,8 +42,15 @@ public:
         at.it_value.tv_sec = static_cast<time_t>(tick / 1000);
         at.it_value.tv_nsec = static_cast<long>(tick % 1000) * 1000000;
         if (fd_ >= 0 && timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
-            // The wake-up is the point; nothing needs reading.
             notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+            // Read at once: a descriptor left readable would wake every loop that runs inside
+            // this wait (a pause of a sweep started in it, a box) at once, again and again.
+            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+                uint64_t expirations = 0;
+                if (read(fd_, &expirations, sizeof expirations) < 0)
+                    expirations = 0; // already read; the wake-up is what counts
+                notifier_->setEnabled(false);
+            });
             return;
         }
         const uint64_t now = monotonicMilliseconds();
@@ -65,15 +73,25 @@ private:
     QTimer fallback_;
 };
 
+// Only wakes whichever loop waits. Qt deletes it once delivered, so one waits in the queue as
+// long as the flag is set.
+class WakeUp : public QEvent {
+public:
+    WakeUp() : QEvent(QEvent::User) { wakeUpPosted = true; }
+    ~WakeUp() override { wakeUpPosted = false; }
+};
+
 } // namespace
 
 void PostQuitMessage(int exitCode)
 {
     quitPending = true;
     quitCode = exitCode;
-    // Only wakes whichever loop waits; the loop takes the request itself, so the request stays
-    // in the queue for every pause until the main loop reads it.
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+    // The loop takes the request itself, so the request stays in the queue for every pause
+    // until the main loop reads it; each pause that puts it back needs no wake-up of its own
+    // while one waits.
+    if (!wakeUpPosted)
+        QCoreApplication::postEvent(QCoreApplication::instance(), new WakeUp);
 }
 
 bool PeekMessage(TMsg& message)

@@ -18,8 +18,8 @@
 //   timed:NAME     clicks it and prints "timed HANDLER FIRST": ns from the click to its
 //                  handler's return, and to the first callback of a tone it started (-1: none
 //                  within 2 s)
-//   resources      prints "resources THREADS FDS" and a line "thread NAME POLICY" for each of
-//                  the process's threads (POLICY: other, fifo, rr, ...)
+//   resources      prints "resources THREADS FDS" and a line "thread ID NAME POLICY" for each
+//                  of the process's threads (POLICY: other, fifo, rr, ...)
 // When the script ends without the program having ended, it prints "script ended" and
 // quits with code 99. However the program ends, it prints what Edit1 showed, as runs such as
 // "edit1 301-400" (nothing if it never changed), "span NS" between its first and its last
@@ -175,7 +175,8 @@ void sayTheResources()
                             : policy == SCHED_RR    ? "rr"
                             : policy == SCHED_OTHER ? "other"
                                                     : "another";
-        say("thread " + firstLineOf(task.path().string() + "/comm") + " " + named);
+        say("thread " + task.path().filename().string() + " " +
+            firstLineOf(task.path().string() + "/comm") + " " + named);
     }
 }
 

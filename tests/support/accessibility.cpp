@@ -112,3 +112,15 @@ std::string AccessibleWindow::textOf(const std::string& name)
     g_object_unref(field);
     return content;
 }
+
+std::vector<std::string> AccessibleWindow::fieldNames()
+{
+    std::vector<std::string> names;
+    // Every match is collected and turned down, so the search goes through the whole window.
+    findBelow(window_, [&names](AtspiAccessible* a) {
+        if (atspi_accessible_get_role(a, nullptr) == ATSPI_ROLE_TEXT)
+            names.push_back(nameOf(a));
+        return false;
+    });
+    return names;
+}

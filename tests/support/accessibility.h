@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct _AtspiAccessible;
 
@@ -22,6 +23,8 @@ public:
     bool press(const std::string& name);
     // The text of the field named `name`, or nothing if there is none.
     std::string textOf(const std::string& name);
+    // The names of every text field, as a screen reader reads them out.
+    std::vector<std::string> fieldNames();
 
 private:
     _AtspiAccessible* window_ = nullptr;

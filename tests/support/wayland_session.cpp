@@ -13,7 +13,6 @@
 namespace {
 
 const std::string kWeston = "/usr/bin/weston";
-const std::string kAccessibilityLauncher = "/usr/libexec/at-spi-bus-launcher";
 
 bool executable(const std::string& path)
 {
@@ -34,13 +33,9 @@ bool awaitPath(const std::string& path)
 
 WaylandSession::WaylandSession()
 {
-    for (const auto& [tool, package] :
-         {std::pair{kWeston, "weston"}, std::pair{kAccessibilityLauncher, "at-spi2-core"},
-          std::pair{std::string("/usr/bin/dbus-send"), "dbus-bin"}}) {
-        if (!executable(tool)) {
-            error_ = tool + " is missing: install Debian's package " + package;
-            return;
-        }
+    if (!executable(kWeston)) {
+        error_ = kWeston + " is missing: install Debian's package weston";
+        return;
     }
     char folder[] = "/tmp/nfgen-wayland-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
@@ -60,37 +55,14 @@ WaylandSession::WaylandSession()
         return;
     }
 
-    bus_ = spawnChild("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    sessionBus_ = nextLine(bus_);
-    if (sessionBus_.empty()) {
-        error_ = "the session bus did not start";
-        return;
-    }
-    // libatspi in this process and the program find the accessibility bus through it.
-    setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_.c_str(), 1);
-    accessibilityBus_ = spawnChild(kAccessibilityLauncher, {"--launch-immediately"},
-                                   {{"XDG_RUNTIME_DIR", folder_}});
-    // What a screen reader does when it starts: the toolkits make their windows readable.
-    const std::vector<std::string> enable{
-        "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-        "variant:boolean:true"};
-    for (int tries = 0; tries < 100; ++tries) {
-        Child send = spawnChild("/usr/bin/dbus-send", enable, {}, true);
-        if (waitFor(send) == 0)
-            return;
-        usleep(50000);
-    }
-    error_ = "the accessibility bus did not start";
+    accessibility_ = std::make_unique<AccessibilityBus>();
+    error_ = accessibility_->error();
 }
 
 WaylandSession::~WaylandSession()
 {
-    // The launcher ends the accessibility bus it started; the registry ends with the session bus.
-    endChild(accessibilityBus_);
-    endChild(bus_);
+    accessibility_.reset();
     endChild(compositor_);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (!folder_.empty())
         std::filesystem::remove_all(folder_);
 }
@@ -104,7 +76,7 @@ std::map<std::string, std::string> WaylandSession::environment() const
 {
     // An absolute WAYLAND_DISPLAY: the program keeps the sound server's XDG_RUNTIME_DIR.
     return {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", display_}, {"DISPLAY", ""},
-            {"DBUS_SESSION_BUS_ADDRESS", sessionBus_}};
+            {"DBUS_SESSION_BUS_ADDRESS", accessibility_->address()}};
 }
 
 std::string WaylandSession::sceneGraph() const

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
+#include "accessibility_bus.h"
 #include "child_process.h"
 #include "desktop_program.h"
 
@@ -36,9 +38,7 @@ private:
 
     std::string folder_;
     std::string display_;
-    std::string sessionBus_;
     Child compositor_;
-    Child bus_;
-    Child accessibilityBus_;
+    std::unique_ptr<AccessibilityBus> accessibility_;
     std::string error_;
 };
