@@ -40,9 +40,9 @@ type_into() {
     xdotool mousemove --sync --window "$window" "$1" "$2" click 1 key ctrl+a type "$3"
 }
 
-printf "%-6s %7s %8s %8s %8s %9s %8s %10s %10s %7s\n" round "tone %" "sweep %" "window %" \
-    "stolen %" "Hz/s" "sound s" "median ms" "longest ms" ">30 ms"
-tones=() sweeps=() rates=() longest=()
+printf "%-6s %7s %8s %9s %8s %8s %9s %8s %10s %10s %7s\n" round "tone %" "sweep %" "nested %" \
+    "window %" "stolen %" "Hz/s" "sound s" "median ms" "longest ms" ">30 ms"
+tones=() sweeps=() nesteds=() rates=() longest=()
 for round in $(seq "$rounds"); do
     QT_QPA_PLATFORM=xcb taskset -c 0 "$program" >"$x/program.log" 2>&1 &
     playing=$!
@@ -67,6 +67,14 @@ for round in $(seq "$rounds"); do
     kill -INT "$recording"
     wait "$recording" 2>/dev/null || true
     cp "$x/sweep.wav" "$kept/round-$round.wav"
+    # The sweep started again while it runs, the second inside the first's pause.
+    click 277 212
+    sleep 1
+    click 277 212
+    sleep 1
+    measure_over 5
+    nested=$share
+    click 172 268               # Ton aus ends both
     click 284 268               # Close
     wait "$playing" || true
     playing=
@@ -74,17 +82,18 @@ for round in $(seq "$rounds"); do
     read -r _ rate < <(grep '^rate' "$x/meter")
     read -r _ sound < <(grep '^sound' "$x/meter")
     read -r _ _ _ median_ms _ longest_ms _ over < <(grep '^pauses' "$x/meter")
-    printf "%-6s %7s %8s %8s %8s %9s %8s %10s %10s %7s\n" "$round" "$tone" "$sweep" \
+    printf "%-6s %7s %8s %9s %8s %8s %9s %8s %10s %10s %7s\n" "$round" "$tone" "$sweep" "$nested" \
         "$sweep_window" "$sweep_stolen" "$rate" "$sound" "$median_ms" "$longest_ms" "$over"
-    tones+=("$tone") sweeps+=("$sweep") rates+=("$rate") longest+=("$longest_ms")
+    tones+=("$tone") sweeps+=("$sweep") nesteds+=("$nested") rates+=("$rate") longest+=("$longest_ms")
 done
 tone=$(printf '%s\n' "${tones[@]}" | median)
 sweep=$(printf '%s\n' "${sweeps[@]}" | median)
+nested=$(printf '%s\n' "${nesteds[@]}" | median)
 rate=$(printf '%s\n' "${rates[@]}" | median)
 worst_rate=$(printf '%s\n' "${rates[@]}" | sort -g | head -1)
 worst_sweep=$(printf '%s\n' "${sweeps[@]}" | sort -g | tail -1)
 worst_pause=$(printf '%s\n' "${longest[@]}" | sort -g | tail -1)
-printf "%-6s %7s %8s %8s %8s %9s\n" median "$tone" "$sweep" "" "" "$rate"
+printf "%-6s %7s %8s %9s %8s %8s %9s\n" median "$tone" "$sweep" "$nested" "" "" "$rate"
 awk -v t="$tone" -v s="$sweep" -v ws="$worst_sweep" -v r="$rate" -v wr="$worst_rate" -v wp="$worst_pause" 'BEGIN {
     printf "sweep above the steady tone: %+.2f percentage points of one core (worst sweep %.2f %%)\n", s - t, ws
     printf "sweep rate: %.3f Hz/s against 40 (%+.2f %%), slowest round %.3f (%+.2f %%)\n", r, 100 * (r / 40 - 1), wr, 100 * (wr / 40 - 1)

@@ -13,8 +13,9 @@
 #
 # With x, the built program itself under X instead (Xvfb with Openbox, the program on the xcb
 # platform, its window shown, clicked and typed at with xdotool), the X server pinned to CPU 0
-# as well. Each round plays 8 s of a steady tone and a 300 to 700 Hz sweep; CPU is the
-# program's run time (all threads, /proc/PID/task/*/schedstat) over 8 s of each, beside the
+# as well. Each round plays 8 s of a steady tone and a 300 to 700 Hz sweep, then the sweep
+# started again inside its own pause (nested, 5 s); CPU is the program's run time (all threads,
+# /proc/PID/task/*/schedstat) over 8 s of the first two, beside the
 # window thread's share of the sweep and the time that the hypervisor stole from CPU 0 (steal in
 # /proc/stat) meanwhile; the rate and the pauses come from a native recording of the sink
 # (pw-record), through sweep_meter.
