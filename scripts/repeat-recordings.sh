@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs the recording suites again and again on one private sound server, to tell a fault of
-# ours from the server dropping or repeating a quantum. pw-top runs meanwhile (in tmux: it
-# only draws on a terminal), sampled every half second; for every run that failed or had to
-# record once more, the output, those samples and the xruns that pw-top counted per node
-# (its ERR column) are kept. Needs the test build.
+# Runs the recording suites again and again on private sound servers, to tell a fault of ours
+# from the server dropping or repeating a quantum: playback_test, ui_playback_test and
+# fault_test on the tests' graph, desktop_graph_test on the desktop's. pw-top runs meanwhile
+# (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
+# or had to record once more, the output, those samples and the xruns that pw-top counted per
+# node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
+# build/test/tests, say, while the build changes). Needs the test build.
 #   bash scripts/repeat-recordings.sh [RUNS] [load] [x]
-#     load: one busy loop on the second CPU; x: the desktop test under X as well
+#     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-100}
@@ -17,24 +19,26 @@ for option in "${@:2}"; do
         *) echo "unknown option $option" >&2; exit 2 ;;
     esac
 done
-suites=(playback_test ui_playback_test)
-[[ $x == yes ]] && suites+=(desktop_test)
-tests=$root/build/test/tests
+suites=(playback_test ui_playback_test fault_test desktop_graph_test)
+[[ $x == yes ]] && suites+=(desktop_test wayland_test)
+tests=${NFGEN_TESTS:-$root/build/test/tests}
 [[ -x $tests/playback_test && -x $tests/ui_playback_test ]] ||
     { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
 
 out=$(mktemp -d /tmp/nfgen-repeat.XXXXXX)
-server=$out/server
+server=$out/server desktop=$out/desktop-server
 tmux=(tmux -L "nfgen-repeat-$$")
 pids=()
 cleanup() {
     kill "${pids[@]}" 2>/dev/null || true
     "${tmux[@]}" kill-server 2>/dev/null || true
     bash "$root/scripts/sound-server.sh" stop "$server"
+    bash "$root/scripts/sound-server.sh" stop "$desktop"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+bash "$root/scripts/sound-server.sh" start "$desktop" desktop
 bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
 "${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
@@ -60,7 +64,11 @@ for run in $(seq "$runs"); do
         (while :; do "${tmux[@]}" capture-pane -p -t pwtop >>"$out/pwtop.txt"; sleep 0.5; done) &
         sampler=$!
         status=0
-        QT_QPA_PLATFORM=offscreen timeout 120 "$tests/$suite" >"$out/last.txt" 2>&1 || status=$?
+        # Each on the server that CTest gives it; pw-top watches the tests' graph.
+        on=$server
+        [[ $suite == desktop_graph_test ]] && on=$desktop
+        QT_QPA_PLATFORM=offscreen timeout 300 bash "$root/tests/support/with-sound-server.sh" "$on" \
+            "$tests/$suite" >"$out/last.txt" 2>&1 || status=$?
         kill "$sampler"
         wait "$sampler" 2>/dev/null || true
         verdict=

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -18,18 +17,22 @@
 
 namespace {
 
-// X11 takes the window's icon from the window, not from the desktop entry. The theme's icon
-// holds every size once for each folder that has it: with the icons both in a prefix and in
-// /usr/share, the window would carry each twice, in the order of the folders' listings. So
-// the sizes that a task bar and a window switcher use, each once, smallest first.
+// X11 takes the window's icon from the window, not from the desktop entry: the sizes that a task
+// bar and a window switcher use, each once, smallest first, from the first icon folder that has
+// it. Not through the theme's lookup: hicolor lets 22 pixels stand for 24 (its threshold of 2),
+// and which of the two it takes follows the order of the folders in the icon cache that
+// Debian's trigger writes, so an installed package would miss 24.
 QIcon windowIcon(const QString& id)
 {
-    const QIcon themed = QIcon::fromTheme(id);
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QPixmap pixmap = themed.pixmap(QSize(size, size), 1.0);
-        if (pixmap.width() == size)
-            icon.addPixmap(pixmap);
+        const QString file = QStringLiteral("/hicolor/%1x%1/apps/%2.png").arg(size).arg(id);
+        for (const QString& folder : QIcon::themeSearchPaths()) {
+            if (QFileInfo::exists(folder + file)) {
+                icon.addFile(folder + file, QSize(size, size));
+                break;
+            }
+        }
     }
     return icon;
 }
