@@ -8,7 +8,8 @@
 # on CPU 0: on these virtual machines a wake-up sent to a thread on the other vCPU at times
 # stalls for milliseconds and makes CPU figures swing tenfold. Run time comes from every
 # thread's schedstat, in nanoseconds. Each graph ends with the medians of the rounds and the
-# whole chain of each player against SoX's. Needs the test build.
+# whole chain of each player against SoX's. NFGEN_BEFORE=DIR adds a player "before": the
+# tone_player with the libbass.so in DIR, another build of the library. Needs the test build.
 #   bash scripts/measure-cpu.sh [ROUNDS] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -67,12 +68,13 @@ for graph in desktop pipewire; do
     printf "%-8s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
     for _ in $(seq "$rounds"); do
         measure nfgen "$player" hold
+        [[ -n ${NFGEN_BEFORE:-} ]] && measure before env LD_LIBRARY_PATH="$NFGEN_BEFORE" "$player" hold
         measure nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
         measure sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
     done
     sox=$(median sox)
     printf "medians of %d rounds, the whole chain:" "$rounds"
-    for name in nfgen nfgen-pa sox; do
+    for name in nfgen ${NFGEN_BEFORE:+before} nfgen-pa sox; do
         awk -v n="$name" -v m="$(median "$name")" -v s="$sox" 'BEGIN { printf "  %s %.2f (%.2f x SoX)", n, m, m / s }'
     done
     echo

@@ -5,7 +5,8 @@
 # (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
 # or had to record once more, the output, those samples and the xruns that pw-top counted per
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
-# build/test/tests, say, while the build changes). Needs the test build.
+# build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
+# instead. Needs the test build.
 #   bash scripts/repeat-recordings.sh [RUNS] [load] [x]
 #     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well
 set -euo pipefail
@@ -21,6 +22,7 @@ for option in "${@:2}"; do
 done
 suites=(playback_test ui_playback_test fault_test desktop_graph_test)
 [[ $x == yes ]] && suites+=(desktop_test wayland_test)
+[[ -n ${NFGEN_SUITES:-} ]] && read -r -a suites <<<"$NFGEN_SUITES"
 tests=${NFGEN_TESTS:-$root/build/test/tests}
 [[ -x $tests/playback_test && -x $tests/ui_playback_test ]] ||
     { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
