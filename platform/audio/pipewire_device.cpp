@@ -68,6 +68,7 @@ private:
     std::atomic<bool> playing_{false};
     std::atomic<bool> filling_{false};
     pw_stream* stream_ = nullptr;
+    bool listening_ = false; // to the client's connection, through coreListener_
     spa_hook coreListener_{};
     spa_hook streamListener_{};
 
@@ -165,6 +166,7 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
 bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
 {
     pw_core_add_listener(core, &coreListener_, &coreEvents, this);
+    listening_ = true;
     const std::string latency = std::to_string(kLatencyFrames) + "/" + std::to_string(rate);
     // No media role: the server would give the stream the volume that it keeps for all
     // streams of that role, where a test tone needs its own.
@@ -256,7 +258,7 @@ void PipeWireDevice::awaitFill() const
 PipeWireDevice::~PipeWireDevice()
 {
     pause();
-    if (coreListener_.link.next == nullptr)
+    if (!listening_)
         return; // never got as far as the server
     pw_thread_loop_lock(client_.loop());
     spa_hook_remove(&coreListener_);

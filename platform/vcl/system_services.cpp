@@ -47,8 +47,7 @@ public:
             // this wait (a pause of a sweep started in it, a box) at once, again and again.
             QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
                 uint64_t expirations = 0;
-                if (read(fd_, &expirations, sizeof expirations) < 0)
-                    expirations = 0; // already read; the wake-up is what counts
+                [[maybe_unused]] const ssize_t taken = read(fd_, &expirations, sizeof expirations);
                 notifier_->setEnabled(false);
             });
             return;
