@@ -42,6 +42,11 @@ cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
 cmake --build "$sanitized" -j2
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+# No EGL vendor for the programs: on Wayland Qt's client opens EGL, Mesa loads its software
+# driver, and unloads it at exit with blocks that only the driver pointed to, which
+# LeakSanitizer then reports from a module it can no longer name. The windows draw in shared
+# memory all the same.
+export __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json
 ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
 shuffled "$sanitized"
 
