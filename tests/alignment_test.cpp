@@ -79,6 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                     false, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
+// Sound in front of the tone that no stream of the take played: the verdict says where the
+// tone itself begins, so that a failed take tells a foreign start from a wrong tone.
+TEST(Recordings, AForeignStartSaysWhereTheToneBegins)
+{
+    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    std::vector<int16_t> recorded(500, 7);
+    recorded.insert(recorded.end(), expected.begin(), expected.begin() + kSlotsPerSecond);
+
+    const Alignment alignment = alignRecording(recorded, expected);
+    EXPECT_FALSE(alignment.faithful);
+    EXPECT_NE(alignment.problem.find("nowhere in the expected slots"), std::string::npos)
+        << alignment.problem;
+    EXPECT_NE(alignment.problem.find("which the recording holds from slot 501"), std::string::npos)
+        << alignment.problem;
+}
+
 // A step of the tone after the server disturbed the take is still found at its slot: the take
 // then counts as disturbed, or as equal for one gap, never as wrong.
 TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)

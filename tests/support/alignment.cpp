@@ -55,6 +55,30 @@ long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
     return 0;
 }
 
+std::string firstSlots(const std::vector<int16_t>& slots, size_t at)
+{
+    std::string text;
+    for (size_t i = at; i < std::min(slots.size(), at + 6); ++i)
+        text += (i == at ? "" : ", ") + std::to_string(slots[i]);
+    return text;
+}
+
+// Where the expected tone's own start shows in the recording, if anywhere: tells a foreign
+// stretch in front of the tone (from before the stream played) from a tone that differs.
+std::string whereTheExpectedStartShows(const std::vector<int16_t>& recorded, size_t r,
+                                       const std::vector<int16_t>& expected)
+{
+    const size_t e = firstSoundOf(expected);
+    std::string text = "; recording slot " + std::to_string(r) + " on: " +
+                       firstSlots(recorded, r) + "; expected slot " + std::to_string(e) +
+                       " on: " + firstSlots(expected, e);
+    for (size_t at = r; at + kProbe <= recorded.size(); ++at) {
+        if (at % 2 == e % 2 && continuesAt(recorded, at, expected, e))
+            return text + ", which the recording holds from slot " + std::to_string(at);
+    }
+    return text + ", which the recording holds nowhere";
+}
+
 bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 {
     return at + kGapMinimum <= slots.size() &&
@@ -76,7 +100,8 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     size_t e = find(recorded, r, expected, 0);
     result.recordedStop = r;
     if (e == expected.size()) {
-        result.problem = "the start of the recording is nowhere in the expected slots";
+        result.problem = "the start of the recording is nowhere in the expected slots" +
+                         whereTheExpectedStartShows(recorded, r, expected);
         return result;
     }
     result.expectedStart = e;
