@@ -288,29 +288,42 @@ TEST_F(Playback, TwoHundredStartsKeepOneDataThreadOneClientAndTheDescriptors)
     EXPECT_EQ(ourClients(), 1u);
 }
 
-TEST_F(Playback, PlayFailsWithNotAvailableOnceTheServerHasDroppedTheStream)
+// The server drops the stream, as a user does who ends it in the sound settings. Several times,
+// and every other time the tone is ended at once: the server may still answer what the dropped
+// stream had sent, and no such answer may end the next stream.
+TEST_F(Playback, PlayFailsWithNotAvailableOnceTheServerHasDroppedTheStreamAndTheNextStartPlays)
 {
-    const BASS_Handle stream = BASS_StreamCreate(SampleRate, 2, 0, SineStreamProc, nullptr);
-    const std::vector<std::string> nodes =
-        idsWith("Node", std::string("node.name = \"") + program_invocation_short_name + "\"");
-    ASSERT_EQ(nodes.size(), 1u) << "the server does not list our stream once";
-    outputOf("/usr/bin/pw-cli", {"destroy", nodes.front()});
-    // The server tells the stream a moment later; until then playing still succeeds.
-    bool played = true;
-    int code = BASS_OK;
-    for (int tries = 0; tries < 200 && played; ++tries) {
-        played = BASS_ChannelPlay(stream, 0);
-        code = BASS_ErrorGetCode();
-        BASS_Stop();
-        if (played)
-            std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_FALSE(played) << "play succeeds on a stream that the server dropped";
-    EXPECT_EQ(code, BASS_ERROR_NOTAVAIL);
+    for (int drop = 1; drop <= 8; ++drop) {
+        SCOPED_TRACE("drop " + std::to_string(drop));
+        const BASS_Handle stream = playTapped();
+        ASSERT_TRUE(awaitCallback(tap_));
+        const std::vector<std::string> nodes =
+            idsWith("Node", std::string("node.name = \"") + program_invocation_short_name + "\"");
+        ASSERT_EQ(nodes.size(), 1u) << "the server does not list our stream once";
+        outputOf("/usr/bin/pw-cli", {"destroy", nodes.front()});
+        if (drop % 2 == 0) {
+            BASS_Stop();
+            BASS_Free();
+            ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+            continue;
+        }
+        // The server tells the stream a moment later; until then playing still succeeds.
+        bool played = true;
+        int code = BASS_OK;
+        for (int tries = 0; tries < 200 && played; ++tries) {
+            BASS_Stop();
+            played = BASS_ChannelPlay(stream, 0);
+            code = BASS_ErrorGetCode();
+            if (played)
+                std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_FALSE(played) << "play succeeds on a stream that the server dropped";
+        EXPECT_EQ(code, BASS_ERROR_NOTAVAIL);
 
-    // The next start plays.
-    BASS_Free();
-    ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr));
+        BASS_Stop();
+        BASS_Free();
+        ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    }
     playTapped();
     EXPECT_TRUE(awaitCallback(tap_));
 }

@@ -79,9 +79,10 @@ pw_core* PipeWireClient::lockedCore(int& error, std::string& reason)
     return core_;
 }
 
-// An error of the connection itself: the server has gone, or it will take nothing more.
-void PipeWireClient::coreError(void* client, uint32_t id, int, int, const char*)
+// The connection's end: the server has gone. The server's other errors answer single requests
+// and leave the connection as it is.
+void PipeWireClient::coreError(void* client, uint32_t id, int, int res, const char*)
 {
-    if (id == PW_ID_CORE)
+    if (id == PW_ID_CORE && res == -EPIPE)
         static_cast<PipeWireClient*>(client)->broken_ = true;
 }

@@ -138,10 +138,13 @@ void PipeWireDevice::stateChanged(void* data, pw_stream_state, pw_stream_state s
     static_cast<PipeWireDevice*>(data)->settle(state, error != nullptr ? error : "");
 }
 
-// The server's answer to a request it refused, or the connection's end (the server gone).
+// The connection's end (the server gone). The server's other errors on the connection answer
+// requests that it could not take: among them those that a stream it dropped had sent before
+// it learnt of its end, which concern no stream of ours that is left. A request for this
+// stream that the server refuses ends it through its own state.
 void PipeWireDevice::coreError(void* data, uint32_t id, int, int res, const char* message)
 {
-    if (id == PW_ID_CORE)
+    if (id == PW_ID_CORE && res == -EPIPE)
         static_cast<PipeWireDevice*>(data)->settle(
             PW_STREAM_STATE_ERROR, std::string(message) + " (" + std::strerror(-res) + ")");
 }
