@@ -7,16 +7,18 @@
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
 # instead. Needs the test build.
-#   bash scripts/repeat-recordings.sh [RUNS] [load] [x]
-#     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well
+#   bash scripts/repeat-recordings.sh [RUNS] [load] [x] [each]
+#     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well;
+#     each: every test in a process of its own, in a shuffled order, as CTest runs them
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-100}
-load=no x=no
+load=no x=no each=no
 for option in "${@:2}"; do
     case $option in
         load) load=yes ;;
         x) x=yes ;;
+        each) each=yes ;;
         *) echo "unknown option $option" >&2; exit 2 ;;
     esac
 done
@@ -59,9 +61,25 @@ xruns() {
                    printf "ERR %s->%s %s\n", first[id], last[id], label[id] }' "$1"
 }
 
-failed=0 retried=0
-for run in $(seq "$runs"); do
+# What one run starts: each program whole, or each test of each program alone ("PROGRAM
+# FILTER"), shuffled.
+runnables() {
+    local suite
     for suite in "${suites[@]}"; do
+        if [[ $each == no ]]; then
+            echo "$suite *"
+        else
+            "$tests/$suite" --gtest_list_tests |
+                awk -v suite="$suite" '/^[^ ]/ { group = $1 } /^  / { print suite, group $1 }'
+        fi
+    done | { [[ $each == yes ]] && shuf || cat; }
+}
+
+failed=0 retried=0 started=0
+for run in $(seq "$runs"); do
+    runnables >"$out/runnables.txt"
+    while read -r suite filter; do
+        started=$((started + 1))
         : >"$out/pwtop.txt"
         (while :; do "${tmux[@]}" capture-pane -p -t pwtop >>"$out/pwtop.txt"; sleep 0.5; done) &
         sampler=$!
@@ -70,22 +88,22 @@ for run in $(seq "$runs"); do
         on=$server
         [[ $suite == desktop_graph_test ]] && on=$desktop
         QT_QPA_PLATFORM=offscreen timeout 300 bash "$root/tests/support/with-sound-server.sh" "$on" \
-            "$tests/$suite" >"$out/last.txt" 2>&1 || status=$?
+            "$tests/$suite" --gtest_filter="$filter" >"$out/last.txt" 2>&1 </dev/null || status=$?
         kill "$sampler"
         wait "$sampler" 2>/dev/null || true
         verdict=
         grep -q "disturbed the recording" "$out/last.txt" && { verdict=retried; retried=$((retried + 1)); }
         [[ $status -ne 0 ]] && { verdict=FAILED; failed=$((failed + 1)); }
         if [[ -n $verdict ]]; then
-            keep=$out/$verdict-$run-$suite
+            keep=$out/$verdict-$run-$suite-$started
             mkdir -p "$keep"
             cp "$out/last.txt" "$keep/output.txt"
             cp "$out/pwtop.txt" "$keep/pwtop.txt"
-            echo "run $run $suite $verdict:"
+            echo "run $run $suite $filter $verdict:"
             grep -h -E "disturbed|Failure|slot " "$keep/output.txt" | head -5 | sed 's/^/    /'
             xruns "$keep/pwtop.txt" | sed 's/^/    /'
         fi
-    done
+    done <"$out/runnables.txt"
     echo "run $run done: $failed failed, $retried recorded once more so far"
 done
-echo "$failed failed and $retried retried of $((${#suites[@]} * runs)) suite runs; kept in $out"
+echo "$failed failed and $retried retried of $started runs; kept in $out"
