@@ -100,7 +100,7 @@ for run in $(seq "$runs"); do
             cp "$out/last.txt" "$keep/output.txt"
             cp "$out/pwtop.txt" "$keep/pwtop.txt"
             echo "run $run $suite $filter $verdict:"
-            grep -h -E "disturbed|Failure|slot " "$keep/output.txt" | head -5 | sed 's/^/    /'
+            { grep -h -E "disturbed|Failure|slot " "$keep/output.txt" || true; } | head -5 | sed 's/^/    /'
             xruns "$keep/pwtop.txt" | sed 's/^/    /'
         fi
     done <"$out/runnables.txt"
