@@ -52,6 +52,14 @@ void zeros(std::vector<int16_t>& r, size_t at, size_t count)
     r.insert(r.begin() + at, count, 0);
 }
 
+// One channel, the one of slot `at`, holds for `count` slots what lies `shift` slots away.
+void shiftChannel(std::vector<int16_t>& r, size_t at, size_t count, long shift)
+{
+    const std::vector<int16_t> before = r;
+    for (size_t i = at; i < at + count; i += 2)
+        r[i] = before[static_cast<size_t>(static_cast<long>(i) + shift)];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Recordings, Comparison,
     testing::Values(
@@ -72,8 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
                         r.insert(r.begin() + kAt, again.begin(), again.end());
                     },
                     false, true, 0, 1},
-        // Neither is anything the server does: no second take.
+        // The right channel of two quanta from the cycle after the left's.
+        Disturbance{"OneChannelAQuantumAhead",
+                    [](auto& r) { shiftChannel(r, kAt + 1, 2 * kQuantum, kQuantum); }, false, true,
+                    0, 1},
+        Disturbance{"OneChannelSilentForAQuantum",
+                    [](auto& r) {
+                        for (size_t i = kAt + 1; i < kAt + 1 + kQuantum; i += 2)
+                            r[i] = 0;
+                    },
+                    false, true, 0, 1},
+        Disturbance{"OneChannelTwoQuantaBehind",
+                    [](auto& r) { shiftChannel(r, kAt, kQuantum, -2L * kQuantum); }, false, true,
+                    0, 1},
+        // None is anything the server does: no second take.
         Disturbance{"ASlotChanged", [](auto& r) { r[kAt] += 1; }, false, false, 0, 0},
+        Disturbance{"OneChannelLessThanAQuantumAhead",
+                    [](auto& r) { shiftChannel(r, kAt, kQuantum, 300); }, false, false, 0, 0},
         Disturbance{"LessThanAQuantumLost",
                     [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + 300); }, false,
                     false, 0, 0}),
@@ -93,6 +116,22 @@ TEST(Recordings, AForeignStartSaysWhereTheToneBegins)
         << alignment.problem;
     EXPECT_NE(alignment.problem.find("which the recording holds from slot 501"), std::string::npos)
         << alignment.problem;
+}
+
+// The tone's first quantum in one channel a cycle before the other's: the start is found, and
+// the take counts as disturbed.
+TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
+{
+    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    std::vector<int16_t> recorded(3000, 0);
+    recorded.insert(recorded.end(), expected.begin(), expected.begin() + 2 * kSlotsPerSecond);
+    for (size_t i = 3000 - kQuantum + 1; i < 3000 + kQuantum; i += 2)
+        recorded[i] = expected[i + kQuantum - 3000];
+
+    const Alignment alignment = alignRecording(recorded, expected);
+    EXPECT_TRUE(alignment.faithful) << alignment.problem;
+    EXPECT_TRUE(serverDisturbed(alignment)) << alignment.problem;
+    EXPECT_EQ(alignment.jumps, 1u);
 }
 
 // A step of the tone after the server disturbed the take is still found at its slot: the take

@@ -1,9 +1,11 @@
 #include "alignment.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ constexpr size_t kProbe = 64;        // slots that must agree to accept an align
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 2 * kSlotsPerSecond;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
+constexpr long kMostQuanta = 8;         // the most quanta lost, repeated or shifted that are told
 constexpr int kMostRetries = 2;
 
 // Whether the recording from `at` on continues expected slot `e`, over the probe's length.
@@ -44,7 +47,6 @@ size_t find(const std::vector<int16_t>& recorded, size_t at, const std::vector<i
 long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
                   const std::vector<int16_t>& expected, size_t e)
 {
-    constexpr long kMostQuanta = 8;
     for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
         for (long signed_quanta : {quanta, -quanta}) {
             const long slot = static_cast<long>(e) + signed_quanta * kQuantumSlots;
@@ -53,6 +55,95 @@ long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
         }
     }
     return 0;
+}
+
+// Expected slot `slot`, silence before the first.
+int16_t expectedAt(const std::vector<int16_t>& expected, long slot)
+{
+    return slot < 0 ? 0 : expected[static_cast<size_t>(slot)];
+}
+
+// In place of a shift: the channel holds silence.
+constexpr long kSilent = LONG_MIN;
+
+// Whether the recording from `at` on holds, over `length` slots, expected slot e + `shift` and
+// so on in the channel of `at` (or silence), and expected slot e + 1 and so on in the other.
+bool oneChannelShifted(const std::vector<int16_t>& recorded, size_t at,
+                       const std::vector<int16_t>& expected, long e, long shift, size_t length)
+{
+    if (at + length > recorded.size())
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const bool own = i % 2 == 0;
+        if (own && shift == kSilent) {
+            if (recorded[at + i] != 0)
+                return false;
+            continue;
+        }
+        const long slot = e + static_cast<long>(i) + (own ? shift : 0);
+        if (slot >= static_cast<long>(expected.size()) ||
+            recorded[at + i] != expectedAt(expected, slot))
+            return false;
+    }
+    return true;
+}
+
+// How many slots one channel of the recording runs ahead of (> 0) or behind (< 0) the other
+// from `at` on, in whole quanta, or kSilent where it is silent, while the other channel goes
+// on with expected slot e + 1; 0 if neither. A recorder does that that took one channel's
+// buffer of the sink's monitor from another cycle than the other's, or none.
+long channelShift(const std::vector<int16_t>& recorded, size_t at,
+                  const std::vector<int16_t>& expected, long e)
+{
+    if (oneChannelShifted(recorded, at, expected, e, kSilent, kProbe))
+        return kSilent;
+    for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
+        for (long shift : {quanta * kQuantumSlots, -quanta * kQuantumSlots}) {
+            if (oneChannelShifted(recorded, at, expected, e, shift, kProbe))
+                return shift;
+        }
+    }
+    return 0;
+}
+
+// How many slots from `at` on, in whole frames, keep one channel shifted by `shift` slots.
+size_t shiftedStretch(const std::vector<int16_t>& recorded, size_t at,
+                      const std::vector<int16_t>& expected, long e, long shift, size_t end)
+{
+    size_t length = 0;
+    while (at + length + 2 <= end &&
+           oneChannelShifted(recorded, at + length, expected, e + static_cast<long>(length), shift,
+                             2))
+        length += 2;
+    return length;
+}
+
+std::string channelShiftText(size_t at, long shift, size_t stretch)
+{
+    const std::string how = shift == kSilent
+                                ? "was silent"
+                                : "ran " + std::to_string(std::abs(shift) / kQuantumSlots) +
+                                      " quanta " + (shift > 0 ? "ahead of" : "behind") +
+                                      " the other";
+    return "from slot " + std::to_string(at) + " of the recording one channel " + how + " for " +
+           std::to_string(stretch / 2) + " frames; ";
+}
+
+// Where the recording's first sound at `at` is one channel's tone that runs whole quanta ahead
+// of the other's, still silent: the expected slot of the silent channel (before the first, so
+// negative) and the shift; {0, 0} if it is not so.
+std::pair<long, long> shiftedStart(const std::vector<int16_t>& recorded, size_t at,
+                                   const std::vector<int16_t>& expected)
+{
+    for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
+        const long shift = quanta * kQuantumSlots;
+        for (long e = -shift; e < 0; ++e) {
+            if ((e + shift) % 2 == static_cast<long>(at % 2) &&
+                oneChannelShifted(recorded, at, expected, e, shift, kProbe))
+                return {e, shift};
+        }
+    }
+    return {0, 0};
 }
 
 std::string firstSlots(const std::vector<int16_t>& slots, size_t at)
@@ -100,6 +191,18 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     size_t e = find(recorded, r, expected, 0);
     result.recordedStop = r;
     if (e == expected.size()) {
+        if (const auto [silent, shift] = shiftedStart(recorded, r, expected); shift != 0) {
+            const size_t stretch = shiftedStretch(recorded, r, expected, silent, shift, end);
+            if (silent + static_cast<long>(stretch) >= 0) {
+                ++result.jumps;
+                result.problem += channelShiftText(r, shift, stretch);
+                result.matched += stretch;
+                r += stretch;
+                e = static_cast<size_t>(silent + static_cast<long>(stretch));
+            }
+        }
+    }
+    if (e == expected.size()) {
         result.problem = "the start of the recording is nowhere in the expected slots" +
                          whereTheExpectedStartShows(recorded, r, expected);
         return result;
@@ -125,6 +228,16 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                                   std::to_string(std::abs(quanta)) + " quanta were " +
                                   (quanta > 0 ? "lost" : "repeated") + "; ";
                 e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
+                continue;
+            }
+            const long at = static_cast<long>(e);
+            if (const long shift = channelShift(recorded, r, expected, at); shift != 0) {
+                const size_t stretch = shiftedStretch(recorded, r, expected, at, shift, end);
+                ++result.jumps;
+                result.problem += channelShiftText(r, shift, stretch);
+                result.matched += stretch;
+                r += stretch;
+                e += stretch;
                 continue;
             }
             // Where the tone picks up again tells a dropped or repeated stretch from wrong
