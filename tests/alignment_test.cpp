@@ -132,6 +132,7 @@ TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
     EXPECT_TRUE(alignment.faithful) << alignment.problem;
     EXPECT_TRUE(serverDisturbed(alignment)) << alignment.problem;
     EXPECT_EQ(alignment.jumps, 1u);
+    EXPECT_EQ(alignment.expectedStart, 1u) << "the leading channel's first sound";
 }
 
 // A step of the tone after the server disturbed the take is still found at its slot: the take

@@ -190,6 +190,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     const size_t end = endOfSoundOf(recorded);
     size_t e = find(recorded, r, expected, 0);
     result.recordedStop = r;
+    result.expectedStart = e;
     if (e == expected.size()) {
         if (const auto [silent, shift] = shiftedStart(recorded, r, expected); shift != 0) {
             const size_t stretch = shiftedStretch(recorded, r, expected, silent, shift, end);
@@ -197,6 +198,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                 ++result.jumps;
                 result.problem += channelShiftText(r, shift, stretch);
                 result.matched += stretch;
+                result.expectedStart = static_cast<size_t>(silent + shift);
                 r += stretch;
                 e = static_cast<size_t>(silent + static_cast<long>(stretch));
             }
@@ -207,7 +209,6 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                          whereTheExpectedStartShows(recorded, r, expected);
         return result;
     }
-    result.expectedStart = e;
     while (r < end) {
         result.recordedStop = r;
         result.expectedStop = e;
