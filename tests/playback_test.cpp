@@ -301,25 +301,20 @@ TEST_F(Playback, PlayFailsWithNotAvailableOnceTheServerHasDroppedTheStreamAndThe
             idsWith("Node", std::string("node.name = \"") + program_invocation_short_name + "\"");
         ASSERT_EQ(nodes.size(), 1u) << "the server does not list our stream once";
         outputOf("/usr/bin/pw-cli", {"destroy", nodes.front()});
-        if (drop % 2 == 0) {
-            BASS_Stop();
-            BASS_Free();
-            ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
-            continue;
+        if (drop % 2 == 1) {
+            // The server tells the stream a moment later; until then playing still succeeds.
+            bool played = true;
+            int code = BASS_OK;
+            for (int tries = 0; tries < 200 && played; ++tries) {
+                BASS_Stop();
+                played = BASS_ChannelPlay(stream, 0);
+                code = BASS_ErrorGetCode();
+                if (played)
+                    std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_FALSE(played) << "play succeeds on a stream that the server dropped";
+            EXPECT_EQ(code, BASS_ERROR_NOTAVAIL);
         }
-        // The server tells the stream a moment later; until then playing still succeeds.
-        bool played = true;
-        int code = BASS_OK;
-        for (int tries = 0; tries < 200 && played; ++tries) {
-            BASS_Stop();
-            played = BASS_ChannelPlay(stream, 0);
-            code = BASS_ErrorGetCode();
-            if (played)
-                std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_FALSE(played) << "play succeeds on a stream that the server dropped";
-        EXPECT_EQ(code, BASS_ERROR_NOTAVAIL);
-
         BASS_Stop();
         BASS_Free();
         ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
