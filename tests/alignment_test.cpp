@@ -125,8 +125,7 @@ TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
     const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
     std::vector<int16_t> recorded(3000, 0);
     recorded.insert(recorded.end(), expected.begin(), expected.begin() + 2 * kSlotsPerSecond);
-    for (size_t i = 3000 - kQuantum + 1; i < 3000 + kQuantum; i += 2)
-        recorded[i] = expected[i + kQuantum - 3000];
+    shiftChannel(recorded, 3000 - kQuantum + 1, 2 * kQuantum, kQuantum);
 
     const Alignment alignment = alignRecording(recorded, expected);
     EXPECT_TRUE(alignment.faithful) << alignment.problem;

@@ -41,20 +41,31 @@ size_t find(const std::vector<int16_t>& recorded, size_t at, const std::vector<i
     return expected.size();
 }
 
-// How many whole quanta the recording at `at` has lost (> 0) or repeated (< 0) against
-// expected slot `e`; 0 if it goes on at no such place. Only these places are tried: a tone
-// repeats itself after a few periods, so the first match nearby could lie anywhere.
-long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
-                  const std::vector<int16_t>& expected, size_t e)
+// The first shift by whole quanta, one quantum ahead, one behind, two ahead and so on, in slots,
+// for which `fits` holds; 0 if none does. Only these shifts are tried: a tone repeats itself
+// after a few periods, so the first match nearby could lie anywhere.
+template <typename Fits>
+long wholeQuantaShift(const Fits& fits)
 {
     for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
-        for (long signed_quanta : {quanta, -quanta}) {
-            const long slot = static_cast<long>(e) + signed_quanta * kQuantumSlots;
-            if (slot >= 0 && continuesAt(recorded, at, expected, static_cast<size_t>(slot)))
-                return signed_quanta;
+        for (long shift : {quanta * kQuantumSlots, -quanta * kQuantumSlots}) {
+            if (fits(shift))
+                return shift;
         }
     }
     return 0;
+}
+
+// How many whole quanta the recording at `at` has lost (> 0) or repeated (< 0) against
+// expected slot `e`; 0 if it goes on at no such place.
+long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
+                  const std::vector<int16_t>& expected, size_t e)
+{
+    return wholeQuantaShift([&](long shift) {
+               const long slot = static_cast<long>(e) + shift;
+               return slot >= 0 && continuesAt(recorded, at, expected, static_cast<size_t>(slot));
+           }) /
+           kQuantumSlots;
 }
 
 // Expected slot `slot`, silence before the first.
@@ -97,13 +108,8 @@ long channelShift(const std::vector<int16_t>& recorded, size_t at,
 {
     if (oneChannelShifted(recorded, at, expected, e, kSilent, kProbe))
         return kSilent;
-    for (long quanta = 1; quanta <= kMostQuanta; ++quanta) {
-        for (long shift : {quanta * kQuantumSlots, -quanta * kQuantumSlots}) {
-            if (oneChannelShifted(recorded, at, expected, e, shift, kProbe))
-                return shift;
-        }
-    }
-    return 0;
+    return wholeQuantaShift(
+        [&](long shift) { return oneChannelShifted(recorded, at, expected, e, shift, kProbe); });
 }
 
 // How many slots from `at` on, in whole frames, keep one channel shifted by `shift` slots.
@@ -188,6 +194,15 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         return result;
     }
     const size_t end = endOfSoundOf(recorded);
+    // One channel shifted by `shift` for `stretch` slots from r on, the other at expected slot
+    // `at`: a disturbance, passed over; the expected slot after it.
+    const auto passShift = [&](long at, long shift, size_t stretch) {
+        ++result.jumps;
+        result.problem += channelShiftText(r, shift, stretch);
+        result.matched += stretch;
+        r += stretch;
+        return static_cast<size_t>(at + static_cast<long>(stretch));
+    };
     size_t e = find(recorded, r, expected, 0);
     result.recordedStop = r;
     result.expectedStart = e;
@@ -195,12 +210,8 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         if (const auto [silent, shift] = shiftedStart(recorded, r, expected); shift != 0) {
             const size_t stretch = shiftedStretch(recorded, r, expected, silent, shift, end);
             if (silent + static_cast<long>(stretch) >= 0) {
-                ++result.jumps;
-                result.problem += channelShiftText(r, shift, stretch);
-                result.matched += stretch;
                 result.expectedStart = static_cast<size_t>(silent + shift);
-                r += stretch;
-                e = static_cast<size_t>(silent + static_cast<long>(stretch));
+                e = passShift(silent, shift, stretch);
             }
         }
     }
@@ -233,12 +244,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             }
             const long at = static_cast<long>(e);
             if (const long shift = channelShift(recorded, r, expected, at); shift != 0) {
-                const size_t stretch = shiftedStretch(recorded, r, expected, at, shift, end);
-                ++result.jumps;
-                result.problem += channelShiftText(r, shift, stretch);
-                result.matched += stretch;
-                r += stretch;
-                e += stretch;
+                e = passShift(at, shift, shiftedStretch(recorded, r, expected, at, shift, end));
                 continue;
             }
             // Where the tone picks up again tells a dropped or repeated stretch from wrong
