@@ -6,7 +6,7 @@
 # or had to record once more, the output, those samples and the xruns that pw-top counted per
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
-# instead. Needs the test build.
+# instead, NFGEN_FILTER=PATTERN the tests in them (gtest's filter). Needs the test build.
 #   bash scripts/repeat-recordings.sh [RUNS] [load] [x] [each]
 #     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well;
 #     each: every test in a process of its own, in a shuffled order, as CTest runs them
@@ -67,9 +67,9 @@ runnables() {
     local suite
     for suite in "${suites[@]}"; do
         if [[ $each == no ]]; then
-            echo "$suite *"
+            echo "$suite ${NFGEN_FILTER:-*}"
         else
-            "$tests/$suite" --gtest_list_tests |
+            "$tests/$suite" --gtest_list_tests --gtest_filter="${NFGEN_FILTER:-*}" |
                 awk -v suite="$suite" '/^[^ ]/ { group = $1 } /^  / { print suite, group $1 }'
         fi
     done | { [[ $each == yes ]] && shuf || cat; }
