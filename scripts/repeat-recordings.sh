@@ -26,6 +26,7 @@ suites=(playback_test ui_playback_test fault_test desktop_graph_test)
 [[ $x == yes ]] && suites+=(desktop_test wayland_test)
 [[ -n ${NFGEN_SUITES:-} ]] && read -r -a suites <<<"$NFGEN_SUITES"
 tests=${NFGEN_TESTS:-$root/build/test/tests}
+pattern=${NFGEN_FILTER:-*}
 [[ -x $tests/playback_test && -x $tests/ui_playback_test ]] ||
     { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
 command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
@@ -67,9 +68,9 @@ runnables() {
     local suite
     for suite in "${suites[@]}"; do
         if [[ $each == no ]]; then
-            echo "$suite ${NFGEN_FILTER:-*}"
+            echo "$suite $pattern"
         else
-            "$tests/$suite" --gtest_list_tests --gtest_filter="${NFGEN_FILTER:-*}" |
+            "$tests/$suite" --gtest_list_tests --gtest_filter="$pattern" |
                 awk -v suite="$suite" '/^[^ ]/ { group = $1 } /^  / { print suite, group $1 }'
         fi
     done | { [[ $each == yes ]] && shuf || cat; }
