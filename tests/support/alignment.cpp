@@ -20,6 +20,11 @@ constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 constexpr long kMostQuanta = 8;         // the most quanta lost, repeated or shifted that are told
 constexpr int kMostRetries = 2;
 
+std::string quantaText(long count)
+{
+    return std::to_string(count) + (count == 1 ? " quantum" : " quanta");
+}
+
 // Whether the recording from `at` on continues expected slot `e`, over the probe's length.
 bool continuesAt(const std::vector<int16_t>& recorded, size_t at,
                  const std::vector<int16_t>& expected, size_t e)
@@ -128,9 +133,8 @@ std::string channelShiftText(size_t at, long shift, size_t stretch)
 {
     const std::string how = shift == kSilent
                                 ? "was silent"
-                                : "ran " + std::to_string(std::abs(shift) / kQuantumSlots) +
-                                      " quanta " + (shift > 0 ? "ahead of" : "behind") +
-                                      " the other";
+                                : "ran " + quantaText(std::abs(shift) / kQuantumSlots) +
+                                      (shift > 0 ? " ahead of" : " behind") + " the other";
     return "from slot " + std::to_string(at) + " of the recording one channel " + how + " for " +
            std::to_string(stretch / 2) + " frames; ";
 }
@@ -237,7 +241,8 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             if (const long quanta = quantaJumped(recorded, r, expected, e); quanta != 0) {
                 ++result.jumps;
                 result.problem += "at slot " + std::to_string(r) + " of the recording " +
-                                  std::to_string(std::abs(quanta)) + " quanta were " +
+                                  quantaText(std::abs(quanta)) +
+                                  (std::abs(quanta) == 1 ? " was " : " were ") +
                                   (quanta > 0 ? "lost" : "repeated") + "; ";
                 e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
                 continue;
