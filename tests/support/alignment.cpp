@@ -240,10 +240,9 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         if (!zerosFrom(recorded, r)) {
             if (const long quanta = quantaJumped(recorded, r, expected, e); quanta != 0) {
                 ++result.jumps;
-                result.problem += "at slot " + std::to_string(r) + " of the recording " +
-                                  quantaText(std::abs(quanta)) +
-                                  (std::abs(quanta) == 1 ? " was " : " were ") +
-                                  (quanta > 0 ? "lost" : "repeated") + "; ";
+                result.problem += "at slot " + std::to_string(r) + " the recording " +
+                                  (quanta > 0 ? "lost " : "repeated ") +
+                                  quantaText(std::abs(quanta)) + "; ";
                 e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
                 continue;
             }
