@@ -2,7 +2,7 @@
 # shellcheck disable=SC2034
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libpipewire-0.3-dev qt6-base-dev fonts-liberation2
+    libsdl2-dev libpipewire-0.3-dev libzita-resampler-dev qt6-base-dev fonts-liberation2
 )
 TEST_PACKAGES=(
     "${RUN_PACKAGES[@]}"

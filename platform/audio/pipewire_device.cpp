@@ -13,10 +13,13 @@
 #include "bass.h"
 #include "pipewire_client.h"
 #include "playback_device.h"
+#include "rate_converter.h"
 
 namespace {
 
-constexpr uint32_t kFrameBytes = kStreamChannels * sizeof(int16_t);
+// The stream carries float frames at the graph's own rate, which the server then passes on
+// as they are: the frames that the fill function writes at 44100 Hz are converted here.
+constexpr uint32_t kFrameBytes = kStreamChannels * sizeof(float);
 // The desktop's own cycle, 1024 frames (23 ms at 44100 Hz): the graph takes the shortest cycle
 // that any of its streams asks for, and a shorter one would wake every client on the sink more
 // often while the tone plays, for a step that sounds a few milliseconds sooner.
@@ -35,9 +38,9 @@ OpenedDevice fail(int code, const std::string& reason)
 }
 
 // One stream of the process's PipeWire client. PipeWire's data thread runs process(), which
-// reads fill_ and stream_, set before the stream connects, and playing_. The client's loop
-// thread runs the events, which write state_ and error_ under stateLock_; everything else is
-// touched under the loop's lock.
+// reads fill_ and stream_, set before the stream connects, playing_ and converter_. The
+// client's loop thread runs the events, which write state_ and error_ under stateLock_ and
+// make the converter for each format; everything else is touched under the loop's lock.
 class PipeWireDevice final : public PlaybackDevice {
 public:
     PipeWireDevice(PipeWireClient& client, FillFunction* fill) : client_(client), fill_(fill) {}
@@ -52,6 +55,8 @@ private:
     static void stateChanged(void* device, pw_stream_state, pw_stream_state state,
                              const char* error);
     static void coreError(void* device, uint32_t id, int, int res, const char* message);
+    static void paramChanged(void* device, uint32_t id, const spa_pod* param);
+    void useRate(uint32_t graphRate);
     void settle(pw_stream_state state, const std::string& error);
     bool connect(pw_core* core, uint32_t rate);
     OpenedDevice awaitStart();
@@ -63,10 +68,14 @@ private:
 
     PipeWireClient& client_;
     FillFunction* fill_;
-    // Sequentially consistent, both: process() sets filling_ before it reads playing_, so one
-    // that read it set is seen filling by a pause() that has cleared it.
+    uint32_t rate_ = 0; // the fill function's, set before the stream connects
+    // Sequentially consistent, all three: process() sets filling_ before it reads playing_ and
+    // converter_, so one that read either is seen filling by a pause() that has cleared
+    // playing_, or by a useRate() that has replaced the converter.
     std::atomic<bool> playing_{false};
     std::atomic<bool> filling_{false};
+    // For the format that the server last agreed, made on the loop's thread; none before.
+    std::atomic<RateConverter*> converter_{nullptr};
     pw_stream* stream_ = nullptr;
     bool listening_ = false; // to the client's connection, through coreListener_
     spa_hook coreListener_{};
@@ -82,6 +91,7 @@ const pw_stream_events PipeWireDevice::streamEvents = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
     events.state_changed = &PipeWireDevice::stateChanged;
+    events.param_changed = &PipeWireDevice::paramChanged;
     events.process = &PipeWireDevice::process;
     return events;
 }();
@@ -107,10 +117,11 @@ void PipeWireDevice::process(void* data)
         frames = static_cast<uint32_t>(buffer->requested);
     const uint32_t length = frames * kFrameBytes;
     if (length != 0) {
-        auto* samples = static_cast<uint8_t*>(out.data);
+        auto* samples = static_cast<float*>(out.data);
         device->filling_ = true;
-        if (device->playing_)
-            device->fill_(samples, length);
+        RateConverter* converter = device->converter_;
+        if (device->playing_ && converter != nullptr)
+            converter->render(device->fill_, samples, frames);
         else
             std::memset(samples, 0, length);
         device->filling_ = false;
@@ -119,6 +130,35 @@ void PipeWireDevice::process(void* data)
     out.chunk->stride = kFrameBytes;
     out.chunk->size = length;
     pw_stream_queue_buffer(device->stream_, buffer);
+}
+
+// The format that the server agreed, at the rate that the graph runs when the stream starts,
+// and again whenever the graph changes its rate under the stream (it suspends the stream to do
+// so, and then agrees a format anew).
+void PipeWireDevice::paramChanged(void* data, uint32_t id, const spa_pod* param)
+{
+    spa_audio_info_raw format{};
+    if (id != SPA_PARAM_Format || param == nullptr ||
+        spa_format_audio_raw_parse(param, &format) < 0)
+        return;
+    static_cast<PipeWireDevice*>(data)->useRate(format.rate);
+}
+
+void PipeWireDevice::useRate(uint32_t graphRate)
+{
+    RateConverter* current = converter_;
+    if (current != nullptr && current->outputRate() == graphRate)
+        return;
+    std::unique_ptr<RateConverter> next = RateConverter::make(rate_, graphRate);
+    if (next == nullptr) {
+        pw_stream_set_error(stream_, -EINVAL, "no conversion from %u Hz to %u Hz", rate_,
+                            graphRate);
+        return;
+    }
+    RateConverter* old = converter_.exchange(next.release());
+    // The one that a cycle under way may still use goes once the cycle has ended.
+    awaitFill();
+    delete old;
 }
 
 void PipeWireDevice::settle(pw_stream_state state, const std::string& error)
@@ -168,9 +208,13 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
 // Under the loop's lock.
 bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
 {
+    rate_ = rate;
     pw_core_add_listener(core, &coreListener_, &coreEvents, this);
     listening_ = true;
     const std::string latency = std::to_string(kLatencyFrames) + "/" + std::to_string(rate);
+    // The graph runs at the stream's own rate where the user lets it (allowed-rates), and the
+    // samples then pass unconverted.
+    const std::string nodeRate = "1/" + std::to_string(rate);
     // No media role: the server would give the stream the volume that it keeps for all
     // streams of that role, where a test tone needs its own.
     pw_properties* properties = pw_properties_new(
@@ -178,7 +222,7 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
         PW_KEY_APP_NAME, program_invocation_short_name, PW_KEY_APP_ID, BASS_APPLICATION_ID,
         PW_KEY_APP_ICON_NAME, BASS_APPLICATION_ID, PW_KEY_NODE_NAME,
         program_invocation_short_name, PW_KEY_MEDIA_NAME, "Sinuston", PW_KEY_NODE_LATENCY,
-        latency.c_str(), nullptr);
+        latency.c_str(), PW_KEY_NODE_RATE, nodeRate.c_str(), nullptr);
     stream_ = pw_stream_new(core, "Sinuston", properties);
     if (stream_ == nullptr) {
         const int cause = errno;
@@ -188,9 +232,9 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
     }
     pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
 
+    // No rate: the server gives the graph's own, to which the converter then converts.
     spa_audio_info_raw format{};
-    format.format = SPA_AUDIO_FORMAT_S16_LE;
-    format.rate = rate;
+    format.format = SPA_AUDIO_FORMAT_F32_LE;
     format.channels = kStreamChannels;
     format.position[0] = SPA_AUDIO_CHANNEL_FL;
     format.position[1] = SPA_AUDIO_CHANNEL_FR;
@@ -268,6 +312,7 @@ PipeWireDevice::~PipeWireDevice()
     if (stream_ != nullptr)
         pw_stream_destroy(stream_);
     pw_thread_loop_unlock(client_.loop());
+    delete converter_.load();
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "halfband_upsampler.h"
+
+#include <cmath>
+
+namespace {
+
+// The band between the passband's edge (22000 Hz, the top of the generator's range) and the
+// stopband's (22100 Hz, the mirror of 22000 Hz), as a fraction of 88200 Hz.
+constexpr double kTransition = 100.0 / 88200.0;
+
+// Sums of the elliptic functions' theta series, to where their terms vanish.
+double thetaNumerator(double q, int order, int c)
+{
+    double sum = 0, term = 0, sign = 1;
+    for (int i = 0; i == 0 || std::fabs(term) > 1e-100; ++i, sign = -sign) {
+        term = std::pow(q, i * (i + 1)) * std::sin((2 * i + 1) * c * M_PI / order) * sign;
+        sum += term;
+    }
+    return sum;
+}
+
+double thetaDenominator(double q, int order, int c)
+{
+    double sum = 0, term = 0, sign = -1;
+    for (int i = 1; i == 1 || std::fabs(term) > 1e-100; ++i, sign = -sign) {
+        term = std::pow(q, i * i) * std::cos(2 * i * c * M_PI / order) * sign;
+        sum += term;
+    }
+    return sum;
+}
+
+} // namespace
+
+// The half-band elliptic filter's allpass coefficients (Valenzuela and Constantinides, 1983),
+// for a transition band centred on a quarter of the rate: its selectivity k and nome q, then
+// one coefficient for each pole pair.
+std::array<double, HalfbandUpsampler::kCoefficients> HalfbandUpsampler::design(double transition)
+{
+    double k = std::tan((1 - 2 * transition) * M_PI / 4);
+    k *= k;
+    const double root = std::pow(1 - k * k, 0.25);
+    const double e = 0.5 * (1 - root) / (1 + root);
+    const double e4 = std::pow(e, 4);
+    const double q = e * (1 + e4 * (2 + e4 * (15 + 150 * e4)));
+    const int order = 2 * static_cast<int>(kCoefficients) + 1;
+
+    std::array<double, kCoefficients> a{};
+    for (size_t i = 0; i < kCoefficients; ++i) {
+        const int c = static_cast<int>(i) + 1;
+        const double w = thetaNumerator(q, order, c) * std::pow(q, 0.25) /
+                         (thetaDenominator(q, order, c) + 0.5);
+        const double w2 = w * w;
+        const double x = std::sqrt((1 - w2 * k) * (1 - w2 / k)) / (1 + w2);
+        a[i] = (1 - x) / (1 + x);
+    }
+    return a;
+}
+
+HalfbandUpsampler::HalfbandUpsampler()
+{
+    const auto a = design(kTransition);
+    for (size_t i = 0; i < kCoefficients; ++i)
+        chains_[i % 2].a[i / 2] = a[i];
+}
+
+// One state per section (y = a·x + s, s = x − a·y): the chain's sections keep it in registers.
+void HalfbandUpsampler::Chain::process(const int16_t* in, float* out, size_t frames)
+{
+    constexpr double kFullScale = 1.0 / 32768;
+    auto s = state;
+    for (size_t n = 0; n < frames; ++n) {
+        Pair x = {in[2 * n] * kFullScale, in[2 * n + 1] * kFullScale};
+        for (size_t i = 0; i < s.size(); ++i) {
+            const Pair y = a[i] * x + s[i];
+            s[i] = x - a[i] * y;
+            x = y;
+        }
+        out[4 * n] = static_cast<float>(x[0]);
+        out[4 * n + 1] = static_cast<float>(x[1]);
+    }
+    state = s;
+}
+
+void HalfbandUpsampler::process(const int16_t* in, float* out, size_t frames)
+{
+    chains_[0].process(in, out, frames);
+    chains_[1].process(in, out + 2, frames);
+}

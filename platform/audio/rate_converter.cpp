@@ -1,0 +1,98 @@
+#include "rate_converter.h"
+
+#include <algorithm>
+
+#include <zita-resampler/resampler.h>
+
+namespace {
+
+// What one call of the fill function writes: 64 frames, 1.5 ms at 44100 Hz, the most that the
+// conversion holds back of the sound, while a cycle of the graph still makes no more than a
+// few dozen calls.
+constexpr uint32_t kPullFrames = 64;
+// Above the stream's rate the resampler only has to take away the images that doubling leaves
+// from 66100 Hz up (88200 − 22100, at 44100 Hz): the doubled stream holds nothing between
+// 22100 and 44100 Hz but what the half-band filter left, 100 dB down. So its filter cuts at the
+// stream's rate (half the doubled one), whatever the graph's, and 8 taps on either side, at the
+// lower of the two rates, keep those 100 dB. Below the stream's rate the graph's band ends
+// below the stream's, and the resampler keeps the rest out with its default filter, 32 taps on
+// either side.
+constexpr unsigned kWideTaps = 8;
+constexpr unsigned kNarrowTaps = 32;
+
+} // namespace
+
+std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t outputRate)
+{
+    std::unique_ptr<RateConverter> converter(new RateConverter(outputRate));
+    if (outputRate == inputRate)
+        return converter;
+    auto resampler = std::make_unique<Resampler>();
+    const uint32_t doubled = 2 * inputRate;
+    int failed = 0;
+    if (outputRate > inputRate) {
+        // zita-resampler's cut-off, relative to half the lower of the two rates.
+        const double cutoff = static_cast<double>(doubled) / std::min(doubled, outputRate);
+        failed = resampler->setup(doubled, outputRate, kStreamChannels, kWideTaps, cutoff);
+    } else {
+        failed = resampler->setup(doubled, outputRate, kStreamChannels, kNarrowTaps);
+    }
+    if (failed != 0)
+        return nullptr;
+    // Primed with half its filter's length of silence, as zita-resampler's documentation
+    // advises: its output is then late by half the filter, and not by all of it.
+    resampler->inp_count = static_cast<unsigned>(resampler->inpsize() / 2 - 1);
+    resampler->inp_data = nullptr;
+    resampler->out_count = static_cast<unsigned>(resampler->inpsize());
+    resampler->out_data = nullptr;
+    resampler->process();
+    converter->resampler_ = std::move(resampler);
+    return converter;
+}
+
+RateConverter::RateConverter(uint32_t outputRate)
+    : outputRate_(outputRate), slots_(kPullFrames * kStreamChannels),
+      doubled_(2 * kPullFrames * kStreamChannels)
+{
+}
+
+RateConverter::~RateConverter() = default;
+
+void RateConverter::pull(FillFunction* fill)
+{
+    fill(reinterpret_cast<uint8_t*>(slots_.data()),
+         static_cast<uint32_t>(slots_.size() * sizeof(int16_t)));
+    upsampler_.process(slots_.data(), doubled_.data(), kPullFrames);
+    pending_ = doubled_.data();
+    pendingFrames_ = 2 * kPullFrames;
+}
+
+void RateConverter::render(FillFunction* fill, float* out, uint32_t frames)
+{
+    constexpr float kFullScale = 1.0f / 32768;
+    if (resampler_ == nullptr) {
+        // The graph's own rate: each sample as it is, in full scale 1.
+        while (frames > 0) {
+            const uint32_t now = std::min(frames, kPullFrames);
+            fill(reinterpret_cast<uint8_t*>(slots_.data()),
+                 static_cast<uint32_t>(now * kStreamChannels * sizeof(int16_t)));
+            for (uint32_t i = 0; i < now * kStreamChannels; ++i)
+                out[i] = slots_[i] * kFullScale;
+            out += now * kStreamChannels;
+            frames -= now;
+        }
+        return;
+    }
+    Resampler& resampler = *resampler_;
+    resampler.out_data = out;
+    resampler.out_count = frames;
+    while (resampler.out_count > 0) {
+        if (pendingFrames_ == 0)
+            pull(fill);
+        resampler.inp_data = const_cast<float*>(pending_);
+        resampler.inp_count = pendingFrames_;
+        resampler.process();
+        pending_ = resampler.inp_data;
+        pendingFrames_ = resampler.inp_count;
+    }
+}

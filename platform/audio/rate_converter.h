@@ -1,0 +1,43 @@
+// Turns the signed 16-bit stereo frames that the fill function writes at the stream's rate
+// (44100 Hz) into float frames at the rate that the sound system's graph runs, so that the
+// server converts nothing: its own resampler, at the quality that it runs by default, takes
+// the top of the range away (a 20000 Hz tone arrives 21 dB down on a 48000 Hz graph). At the
+// stream's rate the samples only change their type; at another rate they are doubled by a
+// half-band filter as steep as the range needs (HalfbandUpsampler), then brought to the
+// graph's rate by zita-resampler, whose filter then has a whole octave for its transition.
+// Flat within 0.01 dB to 22000 Hz, and what mirrors a tone stays 100 dB below it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "halfband_upsampler.h"
+#include "playback_device.h"
+
+class Resampler;
+
+class RateConverter {
+public:
+    // Made off the audio thread, where it may allocate; nullptr for a rate that it cannot
+    // reach (zita-resampler takes ratios whose reduced terms stay within a thousand).
+    static std::unique_ptr<RateConverter> make(uint32_t inputRate, uint32_t outputRate);
+    ~RateConverter();
+
+    uint32_t outputRate() const { return outputRate_; }
+    // Writes `frames` stereo frames at the output rate, pulling from `fill` what they take.
+    // On the audio thread: it neither allocates nor locks.
+    void render(FillFunction* fill, float* out, uint32_t frames);
+
+private:
+    explicit RateConverter(uint32_t outputRate);
+    void pull(FillFunction* fill);
+
+    uint32_t outputRate_;
+    std::unique_ptr<Resampler> resampler_; // none at 44100 Hz
+    HalfbandUpsampler upsampler_;
+    std::vector<int16_t> slots_;  // what one pull takes from the fill function
+    std::vector<float> doubled_;  // the same at 88200 Hz
+    const float* pending_ = nullptr; // what the resampler has not yet taken of doubled_
+    uint32_t pendingFrames_ = 0;
+};
