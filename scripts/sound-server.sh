@@ -3,10 +3,11 @@
 # directories, a fixed 44100 Hz clock and quantum (so the graph neither resamples nor changes
 # its buffer size when a client joins), and a null sink whose monitor the tests record. Or the
 # graph as Debian's desktop runs it (desktop: 48000 Hz, the quantum free, so a 44100 Hz
-# stream is resampled), with such a sink. Or a private PulseAudio daemon with such a sink, and
-# no PipeWire that its clients could reach.
+# stream is resampled), with such a sink; or that graph where the user lets it run at 44100 Hz
+# too (switching: allowed-rates 44100 and 48000). Or a private PulseAudio daemon with such a
+# sink, and no PipeWire that its clients could reach.
 #
-#   sound-server.sh start DIR [pipewire|desktop|pulseaudio]
+#   sound-server.sh start DIR [pipewire|desktop|switching|pulseaudio]
 #                                 starts it and writes DIR/env (source it to reach the server)
 #   sound-server.sh stop DIR      stops every process it started, by pid
 #   sound-server.sh pid DIR NAME  prints the pid of its process NAME (pipewire, ...)
@@ -16,8 +17,9 @@ set -euo pipefail
 readonly SINK=nfgen_null
 # The one sink, as both servers load it: the stream's own format, so that nothing converts.
 readonly SINK_MODULE="module-null-sink sink_name=$SINK rate=44100 format=s16le channels=2 sink_properties=device.description=nfgen-null"
-# On the desktop's graph the sink runs at the graph's rate.
-readonly DESKTOP_SINK_MODULE="module-null-sink sink_name=$SINK format=s16le channels=2 sink_properties=device.description=nfgen-null"
+# On the desktop's graph the sink runs at the graph's rate, in floats, as a sound card's often
+# runs in more than 16 bits: a 16-bit sink would round what the streams bring once more.
+readonly DESKTOP_SINK_MODULE="module-null-sink sink_name=$SINK format=float32le channels=2 sink_properties=device.description=nfgen-null"
 readonly QUANTUM=512
 
 start() {
@@ -34,6 +36,7 @@ start() {
     case $kind in
         pipewire) start_pipewire "$dir" fixed ;;
         desktop) start_pipewire "$dir" desktop ;;
+        switching) start_pipewire "$dir" switching ;;
         pulseaudio) start_pulseaudio "$dir" ;;
         *) echo "unknown sound server $kind" >&2; return 2 ;;
     esac
@@ -54,6 +57,12 @@ context.properties = {
     default.clock.quantum       = $QUANTUM
     default.clock.min-quantum   = $QUANTUM
     default.clock.max-quantum   = $QUANTUM
+}
+CONF
+    elif [[ $graph == switching ]]; then
+        cat >"$conf/pipewire/pipewire.conf.d/10-allowed-rates.conf" <<CONF
+context.properties = {
+    default.clock.allowed-rates = [ 44100 48000 ]
 }
 CONF
     fi
@@ -190,5 +199,5 @@ case ${1:-} in
     stop) stop "${2:?directory}" ;;
     pid) pid_of "${2:?directory}" "${3:?process name}" ;;
     pin) pin "${2:?directory}" "${3:?cpu}" ;;
-    *) echo "usage: $0 start DIR [pulseaudio] | stop DIR | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
+    *) echo "usage: $0 start DIR [pipewire|desktop|switching|pulseaudio] | stop DIR | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
 esac

@@ -1,6 +1,7 @@
 #include "rate_converter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <zita-resampler/resampler.h>
 
@@ -13,11 +14,11 @@ constexpr uint32_t kPullFrames = 64;
 // Above the stream's rate the resampler only has to take away the images that doubling leaves
 // from 66100 Hz up (88200 − 22100, at 44100 Hz): the doubled stream holds nothing between
 // 22100 and 44100 Hz but what the half-band filter left, 100 dB down. So its filter cuts at the
-// stream's rate (half the doubled one), whatever the graph's, and 8 taps on either side, at the
-// lower of the two rates, keep those 100 dB. Below the stream's rate the graph's band ends
-// below the stream's, and the resampler keeps the rest out with its default filter, 32 taps on
-// either side.
-constexpr unsigned kWideTaps = 8;
+// stream's rate (half the doubled one), whatever the graph's, and 16 taps on either side, at
+// the doubled rate, keep those 100 dB. Below the stream's rate the graph's band ends below the
+// stream's, and the resampler keeps the rest out with its default filter, 32 taps on either
+// side at the graph's rate.
+constexpr unsigned kWideTaps = 16;
 constexpr unsigned kNarrowTaps = 32;
 
 } // namespace
@@ -31,9 +32,10 @@ std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t 
     const uint32_t doubled = 2 * inputRate;
     int failed = 0;
     if (outputRate > inputRate) {
-        // zita-resampler's cut-off, relative to half the lower of the two rates.
-        const double cutoff = static_cast<double>(doubled) / std::min(doubled, outputRate);
-        failed = resampler->setup(doubled, outputRate, kStreamChannels, kWideTaps, cutoff);
+        // zita-resampler's cut-off and taps count at the lower of the two rates.
+        const double lower = std::min(doubled, outputRate);
+        const auto taps = static_cast<unsigned>(std::ceil(kWideTaps * lower / doubled));
+        failed = resampler->setup(doubled, outputRate, kStreamChannels, taps, doubled / lower);
     } else {
         failed = resampler->setup(doubled, outputRate, kStreamChannels, kNarrowTaps);
     }

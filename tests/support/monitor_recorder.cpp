@@ -17,13 +17,14 @@ std::string monitorName()
 
 } // namespace
 
-MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames)
+MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames, Samples samples)
     : fragmentSlots_(2 * fragmentFrames)
 {
-    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 2};
+    const bool floats = samples == Samples::Float;
+    const pa_sample_spec format{floats ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE, rate, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(fragmentSlots_ * sizeof(int16_t));
+    attributes.fragsize = static_cast<uint32_t>(fragmentSlots_ * pa_sample_size(&format));
     int code = 0;
     const std::string source = monitorName();
     connection_ = pa_simple_new(nullptr, "nfgen-test-recorder", PA_STREAM_RECORD, source.c_str(),
@@ -32,9 +33,14 @@ MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames)
         error_ = "cannot record " + source + ": " + pa_strerror(code);
         return;
     }
-    slots_.reserve(2 * size_t{rate} * 10);
     running_ = true;
-    thread_ = std::thread(&MonitorRecorder::record, this);
+    if (floats) {
+        floats_.reserve(2 * size_t{rate} * 10);
+        thread_ = std::thread([this] { record(floats_); });
+    } else {
+        slots_.reserve(2 * size_t{rate} * 10);
+        thread_ = std::thread([this] { record(slots_); });
+    }
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -44,24 +50,25 @@ MonitorRecorder::~MonitorRecorder()
         pa_simple_free(connection_);
 }
 
-void MonitorRecorder::record()
+template <typename Slot>
+void MonitorRecorder::record(std::vector<Slot>& slots)
 {
-    std::vector<int16_t> chunk(fragmentSlots_);
+    std::vector<Slot> chunk(fragmentSlots_);
     int code = 0;
     while (running_) {
-        if (pa_simple_read(connection_, chunk.data(), chunk.size() * sizeof(int16_t), &code) < 0) {
+        if (pa_simple_read(connection_, chunk.data(), chunk.size() * sizeof(Slot), &code) < 0) {
             readFailure_ = code != 0 ? code : PA_ERR_UNKNOWN;
             return;
         }
-        slots_.insert(slots_.end(), chunk.begin(), chunk.end());
+        slots.insert(slots.end(), chunk.begin(), chunk.end());
         if (soundStart_ == kNoSound) {
             const auto first =
-                std::find_if(chunk.begin(), chunk.end(), [](int16_t slot) { return slot != 0; });
+                std::find_if(chunk.begin(), chunk.end(), [](Slot slot) { return slot != 0; });
             if (first != chunk.end())
-                soundStart_ = slots_.size() - static_cast<size_t>(chunk.end() - first);
+                soundStart_ = slots.size() - static_cast<size_t>(chunk.end() - first);
         }
         if (soundStart_ != kNoSound)
-            soundSlots_ = slots_.size() - soundStart_;
+            soundSlots_ = slots.size() - soundStart_;
     }
 }
 
@@ -78,4 +85,10 @@ std::vector<int16_t> MonitorRecorder::stop()
     if (thread_.joinable())
         thread_.join();
     return slots_;
+}
+
+std::vector<float> MonitorRecorder::stopFloats()
+{
+    stop();
+    return floats_;
 }

@@ -1,6 +1,7 @@
-// Records the private test server's null sink through its monitor, signed 16-bit with two
-// interleaved channels at the stream's rate (44100 Hz) or the graph's, on a thread of its own. It speaks
-// PulseAudio's protocol: to pipewire-pulse, or to a PulseAudio daemon itself.
+// Records the private test server's null sink through its monitor, signed 16-bit (or float,
+// where nothing may round what the sink got) with two interleaved channels at the stream's rate
+// (44100 Hz) or the graph's, on a thread of its own. It speaks PulseAudio's protocol: to
+// pipewire-pulse, or to a PulseAudio daemon itself.
 #pragma once
 
 #include <atomic>
@@ -20,7 +21,9 @@ public:
     // Small fragments keep the recording close behind what the sink plays, but on a graph with
     // its quantum free they make the quantum as small, and every stream in it must then be
     // filled as often.
-    explicit MonitorRecorder(uint32_t rate = SampleRate, size_t fragmentFrames = 256);
+    enum class Samples { Int16, Float };
+    explicit MonitorRecorder(uint32_t rate = SampleRate, size_t fragmentFrames = 256,
+                             Samples samples = Samples::Int16);
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -31,9 +34,12 @@ public:
     size_t soundSlotsSoFar() const { return soundSlots_; }
     // Ends the recording and returns its slots, left and right alternating.
     std::vector<int16_t> stop();
+    // The same for a recording of floats, in full scale 1.
+    std::vector<float> stopFloats();
 
 private:
-    void record();
+    template <typename Slot>
+    void record(std::vector<Slot>& slots);
 
     pa_simple* connection_ = nullptr;
     std::string error_;                  // set before the recording thread starts
@@ -44,5 +50,6 @@ private:
     std::atomic<size_t> soundSlots_{0};
     size_t fragmentSlots_;
     std::vector<int16_t> slots_;
+    std::vector<float> floats_;
     std::thread thread_;
 };

@@ -1,0 +1,76 @@
+#include "tone_fit.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr size_t kTerms = 5; // offset, the tone's sine and cosine, the mirror's
+
+using Row = std::array<double, kTerms>;
+
+std::array<double, kTerms> solve(std::array<Row, kTerms> m, std::array<double, kTerms> v)
+{
+    for (size_t col = 0; col < kTerms; ++col) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < kTerms; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
+                pivot = r;
+        std::swap(m[col], m[pivot]);
+        std::swap(v[col], v[pivot]);
+        for (size_t r = col + 1; r < kTerms; ++r) {
+            const double f = m[r][col] / m[col][col];
+            for (size_t c = col; c < kTerms; ++c)
+                m[r][c] -= f * m[col][c];
+            v[r] -= f * v[col];
+        }
+    }
+    std::array<double, kTerms> x{};
+    for (size_t r = kTerms; r-- > 0;) {
+        double sum = v[r];
+        for (size_t c = r + 1; c < kTerms; ++c)
+            sum -= m[r][c] * x[c];
+        x[r] = sum / m[r][r];
+    }
+    return x;
+}
+
+Row termsAt(size_t n, double tone, double mirror)
+{
+    const double t = static_cast<double>(n);
+    return {1.0, std::sin(tone * t), std::cos(tone * t), std::sin(mirror * t),
+            std::cos(mirror * t)};
+}
+
+} // namespace
+
+ToneFit fitTone(const std::vector<double>& x, size_t begin, size_t end, double frequency,
+                double mirrorFrequency, double rate)
+{
+    const double tone = 2 * M_PI * frequency / rate;
+    const double mirror = 2 * M_PI * mirrorFrequency / rate;
+    std::array<Row, kTerms> normal{};
+    std::array<double, kTerms> moments{};
+    for (size_t n = begin; n < end; ++n) {
+        const Row row = termsAt(n, tone, mirror);
+        for (size_t i = 0; i < kTerms; ++i) {
+            moments[i] += row[i] * x[n];
+            for (size_t j = 0; j < kTerms; ++j)
+                normal[i][j] += row[i] * row[j];
+        }
+    }
+    const auto c = solve(normal, moments);
+    double rest = 0;
+    for (size_t n = begin; n < end; ++n) {
+        const Row row = termsAt(n, tone, mirror);
+        const double e = x[n] - c[0] - c[1] * row[1] - c[2] * row[2];
+        rest += e * e;
+    }
+    ToneFit fit;
+    fit.level = std::hypot(c[1], c[2]);
+    const double power = fit.level * fit.level / 2;
+    fit.sinad = 10 * std::log10(power / (rest / static_cast<double>(end - begin)));
+    fit.mirror = 20 * std::log10(std::hypot(c[3], c[4]) / fit.level);
+    return fit;
+}
