@@ -1,11 +1,13 @@
 // The real window with the real audio library on the graph that Debian's desktop runs:
-// 48000 Hz with the quantum free, so the server resamples the 44100 Hz stream and no slot of
-// the recording can be compared with the generator's. The recording is judged as a sine.
+// 48000 Hz with the quantum free, so the 44100 Hz stream is resampled and no slot of the
+// recording can be compared with the generator's. The recording is judged as a sine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "recording_analysis.h"
 #include "sine_fit.h"
 #include "sink_inputs.h"
+#include "tone_fit.h"
 #include "window_defaults.h"
 
 namespace {
@@ -110,6 +113,84 @@ TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWitho
     EXPECT_TRUE(take.alignments.front().equal) << take.alignments.front().problem;
 }
 
+// A take of one second of the tone across the range, in floats as the sink holds them: its
+// level, its purity and its mirror image about 22050 Hz, which a resampler lets through where
+// its filter is not steep enough, on both channels.
+struct RangeTake {
+    std::vector<ToneFit> channels;
+    Alignment alignment;
+};
+
+RangeTake recordAcrossTheRange(int frequency)
+{
+    restoreWindowDefaults();
+    Form1->Edit1->SetText(std::to_string(frequency));
+    MonitorRecorder recorder(static_cast<uint32_t>(kGraphRate), kRecorderFrames,
+                             MonitorRecorder::Samples::Float);
+    EXPECT_EQ(recorder.error(), "");
+    click(Form1->Button1);
+    QTest::qWait(1500);
+    click(Form1->Button2);
+    QTest::qWait(300);
+    const std::vector<float> recorded = recorder.stopFloats();
+    RangeTake take;
+    const auto start = static_cast<size_t>(
+        std::find_if(recorded.begin(), recorded.end(), [](float s) { return s != 0; }) -
+        recorded.begin()) / 2;
+    const size_t begin = start + kSettle, end = begin + static_cast<size_t>(kGraphRate);
+    if (end * 2 > recorded.size()) {
+        take.alignment.problem = "too little sound in the recording";
+        return take;
+    }
+    for (size_t which = 0; which < 2; ++which) {
+        std::vector<double> x(recorded.size() / 2);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = recorded[2 * i + which] * 32768.0;
+        take.channels.push_back(
+            fitTone(x, begin, end, frequency, SampleRate - frequency, kGraphRate));
+        const double recurrence = recurrenceFor(frequency, kGraphRate);
+        const auto jumps = jumpsOf(x, begin, end, recurrence, 1);
+        take.alignment.jumps += jumps.size();
+    }
+    // A take with jumps is one that the server may have disturbed: it is recorded again.
+    take.alignment.faithful = true;
+    take.alignment.equal = take.alignment.jumps == 0;
+    take.alignment.problem = "the sound jumps " + std::to_string(take.alignment.jumps) + " times";
+    return take;
+}
+
+class DesktopGraphRange : public testing::TestWithParam<int> {};
+
+// Flat to the top of the range, as pure as the 16-bit slots themselves (91 dB), and the mirror
+// image of 22000 Hz, at 22100 Hz, far below the tone.
+TEST_P(DesktopGraphRange, TheToneArrivesAtItsLevelAndPurityWithoutItsMirror)
+{
+    const int frequency = GetParam();
+    RangeTake range;
+    withRetriesForServerDisturbance([&] {
+        range = recordAcrossTheRange(frequency);
+        return Take{{}, {range.alignment}};
+    });
+    ASSERT_EQ(range.channels.size(), 2u) << range.alignment.problem;
+    EXPECT_TRUE(range.alignment.equal) << range.alignment.problem;
+    for (size_t which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "left" : "right");
+        const ToneFit& fit = range.channels[which];
+        std::cout << (which == 0 ? "left" : "right") << ": level "
+                  << 20 * std::log10(fit.level / kLevel) << " dB, SINAD " << fit.sinad
+                  << " dB, mirror " << fit.mirror << " dB\n";
+        EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
+        EXPECT_GE(fit.sinad, 90.0);
+        EXPECT_LE(fit.mirror, -60.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopGraph, DesktopGraphRange,
+                         testing::Values(1000, 10000, 18000, 20000, 21000, 21500, 22000),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Hz";
+                         });
+
 // The graph runs every stream on a sink at the shortest cycle that one of them asks for: ours
 // asks for the desktop's own, and the sound settings show whose stream it is.
 TEST(DesktopGraph, TheStreamAsksForTheDesktopsCycleAndSaysWhoseItIs)
@@ -124,6 +205,7 @@ TEST(DesktopGraph, TheStreamAsksForTheDesktopsCycleAndSaysWhoseItIs)
     click(Form1->Button2);
     ASSERT_FALSE(stream.empty()) << "the server never listed the stream";
     EXPECT_EQ(stream["node.latency"], "1024/44100");
+    EXPECT_EQ(stream["node.rate"], "1/44100");
     EXPECT_EQ(stream["application.name"], program_invocation_short_name);
     EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
     EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);
