@@ -14,7 +14,7 @@ bash "$root/scripts/install-deps.sh" test
 # play and stop them after them; should ctest itself be ended early, this stops them all the
 # same.
 trap 'for b in "$build" "$sanitized"; do
-          for s in sound-server desktop-sound-server pulseaudio-server; do
+          for s in sound-server desktop-sound-server switching-sound-server pulseaudio-server; do
               bash "$root/scripts/sound-server.sh" stop "$b/tests/$s"
           done
       done' EXIT
