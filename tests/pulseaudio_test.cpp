@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "monitor_recorder.h"
 #include "recording_analysis.h"
 #include "sink_inputs.h"
+#include "tone_fit.h"
 
 namespace {
 
@@ -73,6 +77,70 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
     EXPECT_EQ(stream["application.name"], "form_runner");
     EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
     EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);
+}
+
+// A sink of its own that runs at 48000 Hz in floats, the default while it lives.
+class Sink48000 {
+public:
+    static constexpr const char* kName = "nfgen_null48";
+    Sink48000()
+    {
+        previous_ = outputOf("/usr/bin/pactl", {"get-default-sink"});
+        previous_.erase(previous_.find_last_not_of('\n') + 1);
+        module_ = outputOf("/usr/bin/pactl",
+                           {"load-module", "module-null-sink", std::string("sink_name=") + kName,
+                            "rate=48000", "format=float32le", "channels=2"});
+        outputOf("/usr/bin/pactl", {"set-default-sink", kName});
+        setenv("NFGEN_TEST_SINK", kName, 1);
+    }
+    ~Sink48000()
+    {
+        setenv("NFGEN_TEST_SINK", previous_.c_str(), 1);
+        outputOf("/usr/bin/pactl", {"set-default-sink", previous_});
+        outputOf("/usr/bin/pactl", {"unload-module", module_});
+    }
+
+private:
+    std::string previous_;
+    std::string module_;
+};
+
+// On a sink at another rate the library converts the tone itself, and the server's resampler
+// (speex-float-1), which takes 8 dB off 20000 Hz, has nothing to do.
+TEST(PulseAudio, TheTopOfTheRangeReachesA48000HzSinkAtItsLevel)
+{
+    constexpr double kRate = 48000, kFrequency = 20000, kLevel = 16383.5;
+    const Sink48000 sink;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("nfgen-pulseaudio-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string played = (folder / "played").string();
+    MonitorRecorder recorder(static_cast<uint32_t>(kRate), 2048, MonitorRecorder::Samples::Float);
+    ASSERT_EQ(recorder.error(), "");
+    Child child = spawnChild(FORM_RUNNER,
+                             {"type:Edit1=20000", "click:Button1", "await:" + played, "close"},
+                             {{"QT_QPA_PLATFORM", "offscreen"}});
+    // The null sink keeps no real time: by its own clock, 1.5 s of the tone.
+    const auto slots = static_cast<size_t>(3 * kRate);
+    for (int tries = 0; tries < 1000 && recorder.soundSlotsSoFar() < slots; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ofstream(played).put('\n');
+    linesOf(child, {.skipping = "span "});
+    waitFor(child);
+    const std::vector<float> recorded = recorder.stopFloats();
+    std::filesystem::remove_all(folder);
+    std::vector<double> left;
+    for (size_t i = 0; i < recorded.size(); i += 2)
+        left.push_back(recorded[i] * 32768.0);
+    const auto start = static_cast<size_t>(
+        std::find_if(left.begin(), left.end(), [](double s) { return s != 0; }) - left.begin());
+    const size_t begin = start + static_cast<size_t>(kRate / 4);
+    const size_t end = begin + static_cast<size_t>(kRate);
+    ASSERT_LE(end, left.size()) << "too little of the tone reached the sink";
+    const ToneFit fit = fitTone(left, begin, end, kFrequency, SampleRate - kFrequency, kRate);
+    EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
+    EXPECT_GE(fit.sinad, 90.0);
+    EXPECT_LE(fit.mirror, -90.0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "bass.h"
 #include "playback_device.h"
+#include "rate_converter.h"
 
 namespace {
 
@@ -19,11 +20,22 @@ constexpr Uint16 kDeviceFrames = 512;
 // from an idle CPU, leaves a gap in the sound. 2048 frames, SDL's own default, leave it room.
 constexpr Uint16 kPulseAudioDeviceFrames = 2048;
 
-Uint16 deviceFrames()
+bool onPulseAudio()
 {
     const char* driver = SDL_GetCurrentAudioDriver();
-    return driver != nullptr && std::strcmp(driver, "pulseaudio") == 0 ? kPulseAudioDeviceFrames
-                                                                      : kDeviceFrames;
+    return driver != nullptr && std::strcmp(driver, "pulseaudio") == 0;
+}
+
+// The rate of the default sink where SDL's driver can tell it (PulseAudio's, and PipeWire's
+// PulseAudio server), else `rate`. A PulseAudio server converts a stream of another rate with
+// its default resampler (speex-float-1), which took 8 dB off a 20000 Hz tone on a 48000 Hz
+// sink and left its mirror image 36 dB below it.
+int sinkRate(uint32_t rate)
+{
+    SDL_AudioSpec sink{};
+    if (onPulseAudio() && SDL_GetDefaultAudioInfo(nullptr, &sink, 0) == 0 && sink.freq > 0)
+        return sink.freq;
+    return static_cast<int>(rate);
 }
 
 class SDLDevice final : public PlaybackDevice {
@@ -40,12 +52,23 @@ public:
     bool open(uint32_t rate)
     {
         SDL_AudioSpec wanted{};
-        wanted.freq = static_cast<int>(rate);
+        wanted.freq = sinkRate(rate);
         wanted.format = AUDIO_S16LSB;
         wanted.channels = kStreamChannels;
-        wanted.samples = deviceFrames();
+        wanted.samples = onPulseAudio() ? kPulseAudioDeviceFrames : kDeviceFrames;
         wanted.callback = &SDLDevice::fillDeviceBuffer;
         wanted.userdata = this;
+        if (wanted.freq != static_cast<int>(rate)) {
+            // Our conversion to the sink's rate, in floats, which the server then mixes as
+            // they are.
+            converter_ = RateConverter::make(rate, static_cast<uint32_t>(wanted.freq));
+            if (converter_ == nullptr) {
+                wanted.freq = static_cast<int>(rate);
+            } else {
+                wanted.format = AUDIO_F32LSB;
+                wanted.callback = &SDLDevice::convertIntoDeviceBuffer;
+            }
+        }
         // No allowed changes: SDL converts to exactly this format if the device differs.
         id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         return id_ != 0;
@@ -63,8 +86,15 @@ private:
     {
         static_cast<SDLDevice*>(device)->fill_(buffer, static_cast<uint32_t>(length));
     }
+    static void SDLCALL convertIntoDeviceBuffer(void* data, Uint8* buffer, int length)
+    {
+        auto* device = static_cast<SDLDevice*>(data);
+        const auto frames = static_cast<uint32_t>(length) / (kStreamChannels * sizeof(float));
+        device->converter_->render(device->fill_, reinterpret_cast<float*>(buffer), frames);
+    }
 
     FillFunction* fill_;
+    std::unique_ptr<RateConverter> converter_; // where the sink runs at another rate
     SDL_AudioDeviceID id_ = 0;
 };
 
