@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs the recording suites again and again on private sound servers, to tell a fault of ours
 # from the server dropping or repeating a quantum: playback_test, ui_playback_test and
-# fault_test on the tests' graph, desktop_graph_test on the desktop's. pw-top runs meanwhile
+# fault_test on the tests' graph, desktop_graph_test on the desktop's, switching_graph_test on
+# one that may switch to 44100 Hz, pulseaudio_test on a PulseAudio daemon. Every take that a
+# test records again prints one line, which this counts, by the kinds of disturbance that the
+# line names (gaps, lost or repeated quanta, a channel from another cycle, jumps of the sound
+# judged as a sine). pw-top runs meanwhile
 # (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
 # or had to record once more, the output, those samples and the xruns that pw-top counted per
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
@@ -22,7 +26,8 @@ for option in "${@:2}"; do
         *) echo "unknown option $option" >&2; exit 2 ;;
     esac
 done
-suites=(playback_test ui_playback_test fault_test desktop_graph_test)
+suites=(playback_test ui_playback_test fault_test desktop_graph_test switching_graph_test
+        pulseaudio_test)
 [[ $x == yes ]] && suites+=(desktop_test wayland_test)
 [[ -n ${NFGEN_SUITES:-} ]] && read -r -a suites <<<"$NFGEN_SUITES"
 tests=${NFGEN_TESTS:-$root/build/test/tests}
@@ -32,18 +37,24 @@ pattern=${NFGEN_FILTER:-*}
 command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
 
 out=$(mktemp -d /tmp/nfgen-repeat.XXXXXX)
-server=$out/server desktop=$out/desktop-server
+server=$out/server desktop=$out/desktop-server switching=$out/switching-server
+pulse=$out/pulseaudio-server
 tmux=(tmux -L "nfgen-repeat-$$")
 pids=()
 cleanup() {
     kill "${pids[@]}" 2>/dev/null || true
     "${tmux[@]}" kill-server 2>/dev/null || true
-    bash "$root/scripts/sound-server.sh" stop "$server"
-    bash "$root/scripts/sound-server.sh" stop "$desktop"
+    local dir
+    for dir in "$server" "$desktop" "$switching" "$pulse"; do
+        bash "$root/scripts/sound-server.sh" stop "$dir"
+    done
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 bash "$root/scripts/sound-server.sh" start "$desktop" desktop
+bash "$root/scripts/sound-server.sh" start "$switching" switching
+# In a subshell: the PulseAudio server's start sets its own variables.
+(bash "$root/scripts/sound-server.sh" start "$pulse" pulseaudio)
 bash "$root/scripts/sound-server.sh" start "$server"
 source "$server/env"
 "${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
@@ -77,6 +88,18 @@ runnables() {
 }
 
 failed=0 retried=0 started=0
+# The kinds of disturbance in the retake lines, as the comparison names them.
+declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [channel]=0 [jump]=0)
+count_kinds() {
+    local line
+    while read -r line; do
+        kinds[gap]=$((kinds[gap] + $(grep -o "zeros at slots" <<<"$line" | wc -l)))
+        kinds[lost]=$((kinds[lost] + $(grep -o "the recording lost" <<<"$line" | wc -l)))
+        kinds[repeated]=$((kinds[repeated] + $(grep -o "the recording repeated" <<<"$line" | wc -l)))
+        kinds[channel]=$((kinds[channel] + $(grep -o "one channel" <<<"$line" | wc -l)))
+        kinds[jump]=$((kinds[jump] + $(grep -o "the sound jumps" <<<"$line" | wc -l)))
+    done < <(grep "recording once more" "$1" || true)
+}
 for run in $(seq "$runs"); do
     runnables >"$out/runnables.txt"
     while read -r suite filter; do
@@ -87,13 +110,19 @@ for run in $(seq "$runs"); do
         status=0
         # Each on the server that CTest gives it; pw-top watches the tests' graph.
         on=$server
-        [[ $suite == desktop_graph_test ]] && on=$desktop
+        case $suite in
+            desktop_graph_test) on=$desktop ;;
+            switching_graph_test) on=$switching ;;
+            pulseaudio_test) on=$pulse ;;
+        esac
         QT_QPA_PLATFORM=offscreen timeout 300 bash "$root/tests/support/with-sound-server.sh" "$on" \
             "$tests/$suite" --gtest_filter="$filter" >"$out/last.txt" 2>&1 </dev/null || status=$?
         kill "$sampler"
         wait "$sampler" 2>/dev/null || true
         verdict=
-        grep -q "disturbed the recording" "$out/last.txt" && { verdict=retried; retried=$((retried + 1)); }
+        retakes=$(grep -c "recording once more" "$out/last.txt" || true)
+        [[ $retakes -gt 0 ]] && { verdict=retried; retried=$((retried + retakes)); }
+        count_kinds "$out/last.txt"
         [[ $status -ne 0 ]] && { verdict=FAILED; failed=$((failed + 1)); }
         if [[ -n $verdict ]]; then
             keep=$out/$verdict-$run-$suite-$started
@@ -105,6 +134,8 @@ for run in $(seq "$runs"); do
             xruns "$keep/pwtop.txt" | sed 's/^/    /'
         fi
     done <"$out/runnables.txt"
-    echo "run $run done: $failed failed, $retried recorded once more so far"
+    echo "run $run done: $failed failed, $retried takes recorded once more so far"
 done
-echo "$failed failed and $retried retried of $started runs; kept in $out"
+echo "$failed failed of $started runs, $retried takes recorded once more: ${kinds[gap]} gaps," \
+    "${kinds[lost]} lost and ${kinds[repeated]} repeated quanta, ${kinds[channel]} channels" \
+    "from another cycle, ${kinds[jump]} takes that jumped as a sine; kept in $out"

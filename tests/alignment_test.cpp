@@ -1,7 +1,10 @@
-// The comparison of recordings tells what the server does to a take (runs of zeros, whole
-// quanta lost or repeated) from wrong samples, which no second take may excuse.
+// The comparison of recordings tells what the server does to a take (runs of zeros after which
+// the tone goes on where it left off, whole quanta lost or repeated, one channel from another
+// cycle for a quantum or two) from any other difference, which no second take may excuse; and
+// only a take with none of them is clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -39,7 +42,7 @@ TEST_P(Comparison, TellsTheServersDisturbancesFromWrongSamples)
     recorded.insert(recorded.end(), 4000, 0);
     GetParam().apply(recorded);
 
-    const Alignment alignment = alignRecording(recorded, expected);
+    const Alignment alignment = alignRecording(recorded, expected, 30);
     EXPECT_EQ(alignment.equal, GetParam().equal) << alignment.problem;
     EXPECT_EQ(serverDisturbed(alignment), GetParam().serverDisturbed) << alignment.problem;
     EXPECT_EQ(alignment.gaps, GetParam().gaps);
@@ -64,13 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, Comparison,
     testing::Values(
         Disturbance{"Untouched", [](auto&) {}, true, false, 0, 0},
-        Disturbance{"OneGap", [](auto& r) { zeros(r, kAt, kQuantum); }, true, false, 1, 0},
+        Disturbance{"OneGap", [](auto& r) { zeros(r, kAt, kQuantum); }, false, true, 1, 0},
         Disturbance{"TwoGaps",
                     [](auto& r) {
                         zeros(r, kAt, kQuantum);
                         zeros(r, 2 * kAt, 2 * kQuantum);
                     },
-                    true, true, 2, 0},
+                    false, true, 2, 0},
         Disturbance{"TwoQuantaLost",
                     [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + 2 * kQuantum); },
                     false, true, 0, 1},
@@ -95,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 1},
         // None is anything the server does: no second take.
         Disturbance{"ASlotChanged", [](auto& r) { r[kAt] += 1; }, false, false, 0, 0},
+        // Silence while the tone's time went on: our callback's, not an underrun's.
+        Disturbance{"ZerosInPlaceOfTheTone",
+                    [](auto& r) { std::fill(r.begin() + kAt, r.begin() + kAt + kQuantum, 0); },
+                    false, false, 0, 0},
+        Disturbance{"ZerosAfterWhichTheToneGoesOnLater",
+                    [](auto& r) {
+                        zeros(r, kAt, kQuantum);
+                        r.erase(r.begin() + kAt + kQuantum, r.begin() + kAt + kQuantum + 300);
+                    },
+                    false, false, 0, 0},
+        Disturbance{"OneChannelAQuantumAheadForThreeQuanta",
+                    [](auto& r) { shiftChannel(r, kAt + 1, 3 * kQuantum, kQuantum); }, false,
+                    false, 0, 0},
         Disturbance{"OneChannelLessThanAQuantumAhead",
                     [](auto& r) { shiftChannel(r, kAt, kQuantum, 300); }, false, false, 0, 0},
         Disturbance{"LessThanAQuantumLost",
@@ -118,6 +134,42 @@ TEST(Recordings, AForeignStartSaysWhereTheToneBegins)
         << alignment.problem;
 }
 
+// A recording whose first sound lies further into the tone than the recorder was seen to miss
+// is wrong: the stream's start was lost.
+TEST(Recordings, AStartLaterThanTheRecorderMissesIsWrong)
+{
+    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    const std::vector<int16_t> recorded(expected.begin() + kRecorderMissedStart + 2,
+                                        expected.begin() + kSlotsPerSecond);
+    const Alignment late = alignRecording(recorded, expected);
+    EXPECT_FALSE(late.faithful);
+    EXPECT_NE(late.problem.find("slots of the tone's start"), std::string::npos) << late.problem;
+    EXPECT_TRUE(alignRecording(recorded, expected, kRecorderMissedStart + 2).equal);
+}
+
+// A jump is told as whole quanta only modulo the tone's period: at 17777 Hz the tone does not
+// repeat within a jump's reach, and 142 slots lost is a difference; at 1000 Hz (882 slots) it
+// looks like one quantum lost, and the message says that it may be less.
+TEST(Recordings, AJumpIsToldAsWholeQuantaOnlyModuloTheTonesPeriod)
+{
+    struct Case {
+        double frequency;
+        bool faithful;
+        const char* said;
+    };
+    for (const Case& c : {Case{17777.0, false, "the recording goes on from expected slot"},
+                          Case{1000.0, true, "a multiple of 882"}}) {
+        SCOPED_TRACE(c.frequency);
+        const auto expected = offlineTone({c.frequency, 16383.5}, 4 * kSlotsPerSecond);
+        std::vector<int16_t> recorded(expected.begin(), expected.begin() + 3 * kSlotsPerSecond);
+        recorded.erase(recorded.begin() + kAt, recorded.begin() + kAt + 142);
+        const Alignment alignment = alignRecording(recorded, expected);
+        EXPECT_EQ(alignment.faithful, c.faithful) << alignment.problem;
+        EXPECT_FALSE(alignment.equal);
+        EXPECT_NE(alignment.problem.find(c.said), std::string::npos) << alignment.problem;
+    }
+}
+
 // The tone's first quantum in one channel a cycle before the other's: the start is found, and
 // the take counts as disturbed.
 TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
@@ -135,7 +187,7 @@ TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
 }
 
 // A step of the tone after the server disturbed the take is still found at its slot: the take
-// then counts as disturbed, or as equal for one gap, never as wrong.
+// then counts as disturbed, never as wrong.
 TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
 {
     const SineTone before{1000.0, 16383.5};
@@ -144,18 +196,17 @@ TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
     struct Case {
         const char* name;
         std::function<void(std::vector<int16_t>&)> apply;
-        bool equal;
     };
     for (const Case& c :
-         {Case{"a gap", [](auto& r) { zeros(r, kAt, kQuantum); }, true},
+         {Case{"a gap", [](auto& r) { zeros(r, kAt, kQuantum); }},
           Case{"a lost quantum",
-               [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + kQuantum); }, false}}) {
-        std::vector<int16_t> recorded(played.begin() + 30, played.begin() + 3 * kSlotsPerSecond);
+               [](auto& r) { r.erase(r.begin() + kAt, r.begin() + kAt + kQuantum); }}}) {
+        std::vector<int16_t> recorded(played.begin(), played.begin() + 3 * kSlotsPerSecond);
         c.apply(recorded);
         const Alignment alignment = alignAcrossAStep(recorded, before, after).alignments.front();
         EXPECT_TRUE(alignment.faithful) << c.name << ": " << alignment.problem;
-        EXPECT_EQ(alignment.equal, c.equal) << c.name;
-        EXPECT_EQ(serverDisturbed(alignment), !c.equal) << c.name;
+        EXPECT_FALSE(alignment.equal) << c.name;
+        EXPECT_TRUE(serverDisturbed(alignment)) << c.name;
     }
 }
 

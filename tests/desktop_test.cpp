@@ -118,7 +118,7 @@ TEST_F(Desktop, TonEinPlaysTheDefaultToneAndTonAusSilencesIt)
             return std::vector{alignRecording(recorded, offlineTone(kDefaultTone, 4 * kSecond))};
         });
     // Equal to the generator slot by slot: both channels, the right one a phase step ahead.
-    expectFaithful(take.alignments.front(), kSecond);
+    expectClean(take.alignments.front(), kSecond);
     expectPeaks(take.recorded, 16383);
     EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
         << "the tone went on after \"Ton aus\"";

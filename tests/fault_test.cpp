@@ -72,7 +72,8 @@ bool anyStartsWith(const std::vector<std::string>& lines, const std::string& sta
 
 // The tone that the program plays on `server` once it is back, recorded through the server's
 // monitor: up to three takes, each "Ton ein" again once the file go-N exists, the next only
-// while the server disturbed the one before. The script's steps for it come from takeSteps().
+// while the server disturbed the one before, as every recording test retakes. The script's
+// steps for it come from takeSteps().
 constexpr int kTakes = 3;
 
 std::vector<std::string> takeSteps(const OwnServer& server)
@@ -92,23 +93,27 @@ Alignment recordTakes(const OwnServer& server, const Child& child)
     // The recorder reaches the server that the program plays on, not the fixture's.
     const std::string fixtureServer = std::getenv("PULSE_SERVER");
     setenv("PULSE_SERVER", server.environment().at("PULSE_SERVER").c_str(), 1);
-    Alignment alignment;
-    int take = 1;
-    for (; take <= kTakes; ++take) {
-        MonitorRecorder recorder;
-        EXPECT_EQ(recorder.error(), "");
-        server.touch("go-" + std::to_string(take));
-        linesOf(child, {.upTo = "took " + std::to_string(take)});
-        alignment = alignRecording(recorder.stop(), offlineTone({1000.0, 16383.5}, 2 * kSlotsPerSecond));
-        if (!serverDisturbed(alignment))
-            break;
-    }
+    int take = 0;
+    const Take recorded = withRetriesForServerDisturbance(
+        [&] {
+            ++take;
+            MonitorRecorder recorder;
+            EXPECT_EQ(recorder.error(), "");
+            server.touch("go-" + std::to_string(take));
+            linesOf(child, {.upTo = "took " + std::to_string(take)});
+            Take t{recorder.stop(), {}};
+            t.alignments.push_back(
+                alignRecording(t.recorded, offlineTone({1000.0, 16383.5}, 2 * kSlotsPerSecond)));
+            return t;
+        },
+        std::chrono::milliseconds(0));
+    // The script's takes that were not needed.
     for (++take; take <= kTakes; ++take) {
         server.touch("go-" + std::to_string(take));
         linesOf(child, {.upTo = "took " + std::to_string(take)});
     }
     setenv("PULSE_SERVER", fixtureServer.c_str(), 1);
-    return alignment;
+    return recorded.alignments.front();
 }
 
 TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
@@ -145,7 +150,7 @@ TEST(Faults, TheToneComesBackWhenTheServerDoesWithoutARestart)
         server.start();
         server.touch("back");
         // The start after the server's return plays the tone, sample for sample.
-        expectFaithful(recordTakes(server, child), kSlotsPerSecond);
+        expectClean(recordTakes(server, child), kSlotsPerSecond);
         const std::vector<std::string> expected{"boxes 0", "done", "script ended", "edit1",
                                                 "output open"};
         EXPECT_EQ(linesOf(child, {.upTo = "output open"}), expected);

@@ -128,7 +128,7 @@ TEST_P(RecordedTone, EqualsTheGeneratorSlotBySlot)
         t.alignments.push_back(alignRecording(t.recorded, expected));
         return t;
     });
-    expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
+    expectClean(take.alignments.front(), kSlotsPerSecond * 3 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Playback, RecordedTone,
@@ -161,7 +161,7 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
     EXPECT_TRUE(continuous) << "the samples from slot " << differs << " on are no 1500 Hz sine "
                             << "going on from the phase the 1000 Hz tone had reached";
 
-    expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
+    expectClean(take.alignments.front(), kSlotsPerSecond * 3 / 2);
 }
 
 // Whether a thread of this process may make itself real-time, as PipeWire's module does for

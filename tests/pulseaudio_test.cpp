@@ -26,6 +26,8 @@ namespace {
 
 constexpr SineTone kDefaultTone{1000.0, 16383.5};
 constexpr SineTone kStepped{1010.0, 16383.5};
+// A PulseAudio daemon's monitor misses a stream's first 510 slots (in 34 of 34 comparisons).
+constexpr size_t kMissedByPulseAudio = 510;
 
 // Lets `slots` of the tone reach the sink, by its own clock; false if they never do.
 bool awaitSound(const MonitorRecorder& recorder, size_t slots)
@@ -66,7 +68,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
         std::ofstream(played).put('\n');
         lines = linesOf(child, {.skipping = "span "});
         status = waitFor(child);
-        return alignAcrossAStep(recorder.stop(), kDefaultTone, kStepped);
+        return alignAcrossAStep(recorder.stop(), kDefaultTone, kStepped, kMissedByPulseAudio);
     });
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

@@ -29,10 +29,12 @@ TEST(SwitchingGraph, TheSinkRunsAtTheStreamsRateAndTheToneArrivesSlotBySlot)
         click(Form1->Button2);
         QTest::qWait(300);
         Take t{recorder.stop(), {}};
-        t.alignments.push_back(alignRecording(t.recorded, offlineTone({1000.0, 16383.5}, 5 * kSecond)));
+        // The recorder joins half a second in.
+        t.alignments.push_back(alignRecording(
+            t.recorded, offlineTone({1000.0, 16383.5}, 5 * kSecond), kSecond));
         return t;
     });
-    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
+    expectClean(take.alignments.front(), kSecond * 3 / 2);
 }
 
 } // namespace

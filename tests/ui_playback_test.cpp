@@ -62,7 +62,7 @@ TEST_F(ToneSwitching, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
             QTest::qWait(2000);
         },
         offlineTone(kDefaultTone, 4 * kSecond));
-    expectFaithful(take.alignments.front(), kSecond * 3 / 2);
+    expectClean(take.alignments.front(), kSecond * 3 / 2);
     expectPeaks(take.recorded, 16383);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ToneSwitching, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
         offlineTone({22000.0, 16383.5}, 2 * kSecond));
     // Silence for the refused starts, then the highest tone of the range.
     EXPECT_GE(firstSoundOf(take.recorded), kSecond * 3 * 300 / 1000 / 2) << "a refused start played";
-    expectFaithful(take.alignments.front(), kSecond / 4);
+    expectClean(take.alignments.front(), kSecond / 4);
 }
 
 TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSilent)
@@ -137,7 +137,7 @@ TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
     const Alignment& second = take.alignments[1];
     ASSERT_FALSE(first.equal) << "the second start never showed";
     EXPECT_GE(first.matched, kSecond / 2);
-    expectFaithful(second, kSecond / 2);
+    expectClean(second, kSecond / 2);
     // The recording misses at most the first few slots of a new stream.
     EXPECT_LT(second.expectedStart, 64u) << "the second tone did not start at phase 0";
 }
@@ -156,7 +156,7 @@ TEST_F(ToneSwitching, ABusyWindowThreadLeavesTheToneUninterrupted)
         offlineTone(kDefaultTone, 4 * kSecond));
     // Nearly all of the 2.5 s equal: a gap of the server's lasts milliseconds, a stall of the
     // tone would last as long as the window's thread slept.
-    expectFaithful(take.alignments.front(), kSecond * 23 / 10);
+    expectClean(take.alignments.front(), kSecond * 23 / 10);
 }
 
 struct Step {

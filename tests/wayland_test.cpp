@@ -105,7 +105,7 @@ TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
     // A screen reader tells the fields apart by the labels beside them.
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Amplitude", "Frequenz", "Start", "Stopp"}));
-    expectFaithful(take.alignments.front(), kSecond);
+    expectClean(take.alignments.front(), kSecond);
     expectPeaks(take.recorded, 16383);
 }
 

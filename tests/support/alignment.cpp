@@ -17,7 +17,11 @@ constexpr size_t kProbe = 64;        // slots that must agree to accept an align
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 2 * kSlotsPerSecond;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
-constexpr long kMostQuanta = 8;         // the most quanta lost, repeated or shifted that are told
+// The most quanta that the recorder was seen to lose or repeat at once (2) and more: beyond,
+// the take is wrong.
+constexpr long kMostQuanta = 8;
+// One channel from another cycle than the other, or silent, was seen for one or two quanta.
+constexpr size_t kMostShiftedSlots = 2 * kQuantumSlots;
 constexpr int kMostRetries = 2;
 
 std::string quantaText(long count)
@@ -71,6 +75,21 @@ long quantaJumped(const std::vector<int16_t>& recorded, size_t at,
                return slot >= 0 && continuesAt(recorded, at, expected, static_cast<size_t>(slot));
            }) /
            kQuantumSlots;
+}
+
+// The shortest distance, in slots of one channel and within a jump's reach, at which the
+// expected tone repeats itself from slot `e` on; 0 if it does not within that reach. A jump
+// of whole quanta is told only modulo it: at 1000 Hz (882 slots) the loss of one quantum
+// looks the same as one of 142 slots.
+size_t periodOf(const std::vector<int16_t>& expected, size_t e)
+{
+    for (size_t s = 2; s <= static_cast<size_t>(kMostQuanta * kQuantumSlots); s += 2) {
+        if (e + s + kProbe <= expected.size() &&
+            std::equal(expected.begin() + static_cast<long>(e), expected.begin() + static_cast<long>(e + kProbe),
+                       expected.begin() + static_cast<long>(e + s)))
+            return s;
+    }
+    return 0;
 }
 
 // Expected slot `slot`, silence before the first.
@@ -189,7 +208,8 @@ bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 
 } // namespace
 
-Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected)
+Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected,
+                         size_t mostMissed)
 {
     Alignment result;
     size_t r = firstSoundOf(recorded);
@@ -199,10 +219,15 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     }
     const size_t end = endOfSoundOf(recorded);
     // One channel shifted by `shift` for `stretch` slots from r on, the other at expected slot
-    // `at`: a disturbance, passed over; the expected slot after it.
+    // `at`: a disturbance of the recorder's for a quantum or two, passed over; the expected slot
+    // after it. Longer, the take is wrong.
     const auto passShift = [&](long at, long shift, size_t stretch) {
-        ++result.jumps;
         result.problem += channelShiftText(r, shift, stretch);
+        if (stretch > kMostShiftedSlots) {
+            result.problem += "longer than the recorder was seen to do; ";
+            return expected.size();
+        }
+        ++result.jumps;
         result.matched += stretch;
         r += stretch;
         return static_cast<size_t>(at + static_cast<long>(stretch));
@@ -216,12 +241,22 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             if (silent + static_cast<long>(stretch) >= 0) {
                 result.expectedStart = static_cast<size_t>(silent + shift);
                 e = passShift(silent, shift, stretch);
+                if (e == expected.size())
+                    return result;
             }
         }
     }
     if (e == expected.size()) {
         result.problem = "the start of the recording is nowhere in the expected slots" +
                          whereTheExpectedStartShows(recorded, r, expected);
+        return result;
+    }
+    if (const size_t missed = result.expectedStart - std::min(result.expectedStart, firstSoundOf(expected));
+        missed > mostMissed) {
+        result.problem = "the recording's first sound is expected slot " +
+                         std::to_string(result.expectedStart) + ": it missed " +
+                         std::to_string(missed) + " slots of the tone's start, where the recorder misses at most " +
+                         std::to_string(mostMissed);
         return result;
     }
     while (r < end) {
@@ -242,13 +277,19 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                 ++result.jumps;
                 result.problem += "at slot " + std::to_string(r) + " the recording " +
                                   (quanta > 0 ? "lost " : "repeated ") +
-                                  quantaText(std::abs(quanta)) + "; ";
+                                  quantaText(std::abs(quanta));
+                if (const size_t period = periodOf(expected, e); period != 0)
+                    result.problem += " (or as many slots less a multiple of " +
+                                      std::to_string(period) + ", after which the tone repeats)";
+                result.problem += "; ";
                 e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
                 continue;
             }
             const long at = static_cast<long>(e);
             if (const long shift = channelShift(recorded, r, expected, at); shift != 0) {
                 e = passShift(at, shift, shiftedStretch(recorded, r, expected, at, shift, end));
+                if (e == expected.size())
+                    return result;
                 continue;
             }
             // Where the tone picks up again tells a dropped or repeated stretch from wrong
@@ -264,26 +305,36 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                                         std::to_string(resumes));
             return result;
         }
-        ++result.gaps;
+        // An underrun of the server: its sink got nothing for a while, and the stream then went
+        // on where it had left off, at the very next expected slot.
+        const size_t gapStart = r;
         while (r < end && recorded[r] == 0)
             ++r;
-        e = find(recorded, r, expected, e);
-        if (e == expected.size()) {
-            result.problem = "after the gap before slot " + std::to_string(r) +
-                             " the recording does not continue the tone";
+        if (!continuesAt(recorded, r, expected, e)) {
+            const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
+            const size_t resumes = find(recorded, r, expected, nearby);
+            result.problem += "after the zeros at slots " + std::to_string(gapStart) + " to " +
+                              std::to_string(r) + " the recording does not go on at expected slot " +
+                              std::to_string(e) +
+                              (resumes == expected.size()
+                                   ? ", nor with the tone nearby"
+                                   : ", but at expected slot " + std::to_string(resumes));
             return result;
         }
+        ++result.gaps;
+        result.problem += "zeros at slots " + std::to_string(gapStart) + " to " +
+                          std::to_string(r) + "; ";
     }
     result.recordedStop = end;
     result.expectedStop = e;
     result.faithful = true;
-    result.equal = result.jumps == 0;
+    result.equal = result.jumps == 0 && result.gaps == 0;
     return result;
 }
 
 bool serverDisturbed(const Alignment& alignment)
 {
-    return alignment.faithful && (alignment.jumps > 0 || alignment.gaps > 1);
+    return alignment.faithful && !alignment.equal;
 }
 
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
@@ -305,9 +356,8 @@ Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
     return take;
 }
 
-void expectFaithful(const Alignment& alignment, size_t atLeast)
+void expectClean(const Alignment& alignment, size_t atLeast)
 {
     EXPECT_TRUE(alignment.equal) << alignment.problem;
     EXPECT_GE(alignment.matched, atLeast);
-    EXPECT_LE(alignment.gaps, 1u) << "the server dropped out more than once";
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct Alignment {
-    bool equal = false;    // every recorded slot of the tone equals its expected slot
-    bool faithful = false; // equal but for gaps and jumps
+    bool equal = false;    // every recorded slot of the tone equals its expected slot: clean
+    bool faithful = false; // equal but for what the server does: gaps and jumps
     size_t matched = 0;    // slots compared and found equal
     size_t gaps = 0;       // runs of zeros where the tone should have been (server underruns)
     size_t jumps = 0;      // places where whole quanta were lost or repeated, tone otherwise equal
@@ -20,15 +20,27 @@ struct Alignment {
     size_t expectedStop = 0;  // the expected slot that it had reached there
 };
 
-// The recording misses the first few slots of a stream, so it is aligned with `expected`
-// first. An underrun of the server shows as a run of zeros after which the tone goes on where
-// it left off; such a run is counted, not taken as a difference. So is a jump by whole quanta
-// of the server's graph (512 frames), where it lost or repeated one.
-Alignment alignRecording(const std::vector<int16_t>& recorded,
-                         const std::vector<int16_t>& expected);
+// How many of a tone's first slots the recorder misses, where it records from before the
+// stream starts: on PipeWire none (in 762 comparisons of 3 runs of every recording program);
+// a PulseAudio daemon's monitor the first 510 (pulseaudio_test). A recording that misses more
+// lost the stream's start.
+inline constexpr size_t kRecorderMissedStart = 0;
 
-// A recording equal to what was expected but for more than one gap or for a jump: what the
-// server, settling or under load, does to a take in a few. Such a take is recorded again.
+// The recording is aligned with `expected` at its first sound, which may lie at most
+// `mostMissed` slots after the tone's first sound, then compared slot by slot. Only what the server does is
+// passed over, counted, and told in `problem`:
+// - a gap: a run of zeros where the tone should be, after which the tone goes on at the very
+//   next expected slot, as after an underrun (the stream was not asked for samples);
+// - a jump by whole quanta of the graph (512 frames), lost or repeated, at most 8 of them;
+//   where the tone repeats itself sooner, as at 1000 Hz every 882 slots, the jump is told
+//   only modulo that period, and the message says so;
+// - one channel from another cycle than the other, or silent, for at most two quanta.
+// Anything else is a difference, and the recording is not faithful.
+Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected,
+                         size_t mostMissed = kRecorderMissedStart);
+
+// A recording equal to what was expected but for what the server does: such a take is
+// recorded again.
 bool serverDisturbed(const Alignment& alignment);
 
 // A recording and its comparisons.
@@ -38,13 +50,14 @@ struct Take {
 };
 
 // Runs `attempt` and, while the server disturbed one of its recordings that was otherwise
-// equal, again `pause` later, twice at most, saying so on `log`. In this machine's bad
+// equal, again `pause` later, twice at most, saying so on `log` in one line a retake, which
+// scripts/repeat-recordings.sh counts. In this machine's bad
 // spells, in which wake-ups across its virtual CPUs stall for milliseconds, many takes are
 // disturbed, but seldom three in a row.
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
                                      std::chrono::milliseconds pause = std::chrono::seconds(3),
                                      std::ostream& log = std::cout);
 
-// The test's verdict on a recording: equal to what was expected, over at least `atLeast`
-// slots, with at most one gap.
-void expectFaithful(const Alignment& alignment, size_t atLeast);
+// The test's verdict on a recording: clean, every slot equal to what was expected with no gap
+// and no jump, over at least `atLeast` slots.
+void expectClean(const Alignment& alignment, size_t atLeast);

@@ -21,10 +21,11 @@ size_t endOfSoundOf(const std::vector<int16_t>& recording)
            std::find_if(recording.rbegin(), recording.rend(), [](int16_t s) { return s != 0; });
 }
 
-Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after)
+Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after,
+                      size_t mostMissed)
 {
     const size_t count = 4 * kSlotsPerSecond;
-    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count));
+    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count), mostMissed);
     Take take{recorded, {unchanged}};
     if (unchanged.equal)
         return take;
@@ -32,7 +33,7 @@ Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, Sin
     const size_t differs = unchanged.expectedStop;
     for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
         take.alignments.back() =
-            alignRecording(recorded, offlineTone(before, count, change, after));
+            alignRecording(recorded, offlineTone(before, count, change, after), mostMissed);
         if (take.alignments.back().faithful)
             break;
     }
@@ -92,7 +93,7 @@ void expectStepped(const Take& take, SineTone before, SineTone after)
 {
     EXPECT_FALSE(alignRecording(take.recorded, offlineTone(before, 4 * kSlotsPerSecond)).faithful)
         << "the step never reached the sink";
-    expectFaithful(take.alignments.front(), kSlotsPerSecond * 3 / 2);
+    expectClean(take.alignments.front(), kSlotsPerSecond * 3 / 2);
     expectPeaks(take.recorded, static_cast<int16_t>(std::max(after.amplitude, before.amplitude)));
 }
 
