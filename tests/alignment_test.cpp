@@ -96,11 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         Disturbance{"OneChannelTwoQuantaBehind",
                     [](auto& r) { shiftChannel(r, kAt, kQuantum, -2L * kQuantum); }, false, true,
                     0, 1},
+        // A recorder that missed a cycle: the quantum's slots silent, the tone's time gone on.
+        Disturbance{"AQuantumLostToSilence",
+                    [](auto& r) { std::fill(r.begin() + kAt, r.begin() + kAt + kQuantum, 0); },
+                    false, true, 0, 1},
         // None is anything the server does: no second take.
         Disturbance{"ASlotChanged", [](auto& r) { r[kAt] += 1; }, false, false, 0, 0},
-        // Silence while the tone's time went on: our callback's, not an underrun's.
-        Disturbance{"ZerosInPlaceOfTheTone",
-                    [](auto& r) { std::fill(r.begin() + kAt, r.begin() + kAt + kQuantum, 0); },
+        // Silence for less than a quantum while the tone's time went on: no underrun's.
+        Disturbance{"ZerosInPlaceOfHalfAQuantum",
+                    [](auto& r) { std::fill(r.begin() + kAt, r.begin() + kAt + kQuantum / 2, 0); },
                     false, false, 0, 0},
         Disturbance{"ZerosAfterWhichTheToneGoesOnLater",
                     [](auto& r) {

@@ -57,7 +57,8 @@ for fault in "${faults[@]}"; do
     LD_LIBRARY_PATH=$work/$fault/build/platform/audio \
         ctest --test-dir "$build" --timeout 300 \
         -E '^(Desktop|Clicked|Wayland|Alsa|package_test|reproducible_package_test)' >"$log" 2>&1 || true
-    failures=$(grep -E '^ *[0-9]+ - ' "$log" | sed -E 's/^ *[0-9]+ - //; s/ \(.*//' || true)
+    # CTest's list of the tests that failed: "<TAB>113 - NAME (Failed)".
+    failures=$(sed -n -E 's/^[[:space:]]+[0-9]+ - (.*) \((Failed|Timeout|.*)\)$/\1/p' "$log")
     if [[ -z $failures ]]; then
         echo "$fault: PASSED the suite ($(grep -E 'tests passed' "$log"))"
         failed_any=1

@@ -199,6 +199,16 @@ std::string whereTheExpectedStartShows(const std::vector<int16_t>& recorded, siz
     return text + ", which the recording holds nowhere";
 }
 
+// How many whole quanta, at most kMostQuanta, a run of `zeros` slots is: the tone's own
+// zero slots (at 1000 Hz every 441st) may stand at either end of it.
+long wholeQuanta(size_t zeros)
+{
+    constexpr long kToneOwnZeros = 2;
+    const long quanta = (static_cast<long>(zeros) + kQuantumSlots / 2) / kQuantumSlots;
+    const long rest = static_cast<long>(zeros) - quanta * kQuantumSlots;
+    return quanta <= kMostQuanta && rest >= -kToneOwnZeros && rest <= kToneOwnZeros ? quanta : 0;
+}
+
 bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 {
     return at + kGapMinimum <= slots.size() &&
@@ -310,6 +320,18 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         const size_t gapStart = r;
         while (r < end && recorded[r] == 0)
             ++r;
+        // Or whole quanta of the recording replaced by silence while the tone's time went on,
+        // which a recorder that missed its cycles shows (fault_test under load, once).
+        const size_t zeros = r - gapStart;
+        if (!continuesAt(recorded, r, expected, e) && wholeQuanta(zeros) != 0 &&
+            continuesAt(recorded, r, expected, e + zeros)) {
+            ++result.jumps;
+            result.problem += "at slots " + std::to_string(gapStart) + " to " + std::to_string(r) +
+                              " the recording lost " + quantaText(wholeQuanta(zeros)) +
+                              " to silence; ";
+            e += zeros;
+            continue;
+        }
         if (!continuesAt(recorded, r, expected, e)) {
             const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
             const size_t resumes = find(recorded, r, expected, nearby);
