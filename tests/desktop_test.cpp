@@ -83,8 +83,13 @@ protected:
             Child nfgen = spawnChild(program(), {}, {{"QT_QPA_PLATFORM", "xcb"}});
             const std::string window = XSession::awaitWindow("Vers.3.2");
             EXPECT_NE(window, "") << "the window did not appear";
+            // What the program played until it was closed: while it ends, the sanitizers'
+            // leak check stops every thread of its, the audio thread too, and the tone that it
+            // leaves playing then has a gap that is none of the window's.
+            size_t beforeClose = 0;
             if (!window.empty()) {
                 actions(window);
+                beforeClose = recorder.slotsSoFar();
                 if (closing == Closing::CloseButton)
                     XSession::click(window, kClose);
                 else
@@ -96,7 +101,7 @@ protected:
             wait(300);
             Take take{recorder.stop(), {}};
             if (compare)
-                take.alignments = compare(take.recorded);
+                take.alignments = compare(untilClosed(take.recorded, beforeClose));
             return take;
         });
     }

@@ -57,6 +57,10 @@ protected:
                 return Take{recorder.stop(), {}};
             }
             actions(window);
+            // What the program played until it was closed: while it ends, the sanitizers'
+            // leak check stops every thread of its, the audio thread too, and the tone that it
+            // leaves playing then has a gap that is none of the window's.
+            const size_t beforeClose = recorder.slotsSoFar();
             EXPECT_TRUE(window.press("Close"));
             const std::string said = restOfOutput(nfgen);
             const int status = waitFor(nfgen);
@@ -64,7 +68,7 @@ protected:
             EXPECT_EQ(WEXITSTATUS(status), 0) << said;
             wait(300);
             Take take{recorder.stop(), {}};
-            take.alignments = compare(take.recorded);
+            take.alignments = compare(untilClosed(take.recorded, beforeClose));
             return take;
         });
     }

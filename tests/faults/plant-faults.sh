@@ -6,7 +6,8 @@
 # tests failed for each and exits 1 if a fault passed. Needs the test build. By hand, about
 # three minutes a fault:
 #   bash tests/faults/plant-faults.sh [FAULT...]
-# The faults (each in every stream, counted in the cycles that play):
+# The faults (each in every stream, counted in the cycles that play since the stream last
+# played silence: a new stream plays silence until it starts):
 #   short-silence   once, in the 30th cycle, the first half of the buffer silent while the
 #                   tone's time goes on
 #   skipped-buffer  every 30th cycle, a buffer's worth of the tone skipped
@@ -35,8 +36,8 @@ plant() {
         *) echo "unknown fault $fault" >&2; return 2 ;;
     esac
     FAULT_AFTER=$after FAULT=$fault perl -0pi -e '
-        s/(void PipeWireDevice::process\(void\* data\)\n)/unsigned plantedCycle(const void* device, bool playing)\n{\n    static const void* last = nullptr;\n    static unsigned cycle = 0;\n    if (last != device) {\n        last = device;\n        cycle = 0;\n    }\n    return playing ? ++cycle : 0;\n}\n\n$1/ or die "no process()";
-        s/(        RateConverter\* converter = device->converter_;\n)/$1        const unsigned cycle = plantedCycle(device, device->playing_);\n/ or die "no converter";
+        s/(void PipeWireDevice::process\(void\* data\)\n)/unsigned plantedCycle(bool playing)\n{\n    static unsigned cycle = 0;\n    cycle = playing ? cycle + 1 : 0;\n    return cycle;\n}\n\n$1/ or die "no process()";
+        s/(        RateConverter\* converter = device->converter_;\n)/$1        const unsigned cycle = plantedCycle(device->playing_);\n/ or die "no converter";
         if ($ENV{FAULT} eq "silent-cycle") {
             s/if \(device->playing_ && converter != nullptr\)/if (device->playing_ && converter != nullptr && cycle != 30)/ or die "no fill";
         } else {
@@ -58,7 +59,7 @@ for fault in "${faults[@]}"; do
         ctest --test-dir "$build" --timeout 300 \
         -E '^(Desktop|Clicked|Wayland|Alsa|package_test|reproducible_package_test)' >"$log" 2>&1 || true
     # CTest's list of the tests that failed: "<TAB>113 - NAME (Failed)".
-    failures=$(sed -n -E 's/^[[:space:]]+[0-9]+ - (.*) \((Failed|Timeout|.*)\)$/\1/p' "$log")
+    failures=$(sed -n -E 's/^[[:space:]]+[0-9]+ - (.*) \([^()]*\)$/\1/p' "$log")
     if [[ -z $failures ]]; then
         echo "$fault: PASSED the suite ($(grep -E 'tests passed' "$log"))"
         failed_any=1

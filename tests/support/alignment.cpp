@@ -17,8 +17,8 @@ constexpr size_t kProbe = 64;        // slots that must agree to accept an align
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 2 * kSlotsPerSecond;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
-// The most quanta that the recorder was seen to lose or repeat at once (2) and more: beyond,
-// the take is wrong.
+// The most quanta lost, repeated or replaced by silence at one place that are the server's:
+// four times the most that the recorder was seen to lose at once (2). Beyond, the take is wrong.
 constexpr long kMostQuanta = 8;
 // One channel from another cycle than the other, or silent, was seen for one or two quanta.
 constexpr size_t kMostShiftedSlots = 2 * kQuantumSlots;

@@ -61,6 +61,7 @@ void MonitorRecorder::record(std::vector<Slot>& slots)
             return;
         }
         slots.insert(slots.end(), chunk.begin(), chunk.end());
+        slotsSoFar_ = slots.size();
         if (soundStart_ == kNoSound) {
             const auto first =
                 std::find_if(chunk.begin(), chunk.end(), [](Slot slot) { return slot != 0; });

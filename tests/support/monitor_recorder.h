@@ -32,6 +32,8 @@ public:
     // How many slots it recorded from the first that was not silent: the sink's own clock,
     // which PulseAudio's null sink runs slower than the wall's on these machines.
     size_t soundSlotsSoFar() const { return soundSlots_; }
+    // How many slots it recorded in all so far.
+    size_t slotsSoFar() const { return slotsSoFar_; }
     // Ends the recording and returns its slots, left and right alternating.
     std::vector<int16_t> stop();
     // The same for a recording of floats, in full scale 1.
@@ -48,6 +50,7 @@ private:
     static constexpr size_t kNoSound = SIZE_MAX;
     size_t soundStart_ = kNoSound; // the recording thread's own
     std::atomic<size_t> soundSlots_{0};
+    std::atomic<size_t> slotsSoFar_{0};
     size_t fragmentSlots_;
     std::vector<int16_t> slots_;
     std::vector<float> floats_;

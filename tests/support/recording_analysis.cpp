@@ -9,6 +9,11 @@ bool silent(const std::vector<int16_t>& recording)
     return std::all_of(recording.begin(), recording.end(), [](int16_t s) { return s == 0; });
 }
 
+std::vector<int16_t> untilClosed(const std::vector<int16_t>& recording, size_t slots)
+{
+    return {recording.begin(), recording.begin() + static_cast<long>(std::min(slots, recording.size()))};
+}
+
 size_t firstSoundOf(const std::vector<int16_t>& recording)
 {
     return std::find_if(recording.begin(), recording.end(), [](int16_t s) { return s != 0; }) -

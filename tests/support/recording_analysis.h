@@ -10,6 +10,8 @@
 #include "offline_tone.h"
 
 bool silent(const std::vector<int16_t>& recording);
+// The first `slots` of the recording: what a program played before it was closed.
+std::vector<int16_t> untilClosed(const std::vector<int16_t>& recording, size_t slots);
 // The first slot that is not 0, or the size if there is none.
 size_t firstSoundOf(const std::vector<int16_t>& recording);
 // One past the last slot that is not 0, or 0 if there is none.
