@@ -65,10 +65,15 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
         stream = listedStream("Sinuston");
         std::ofstream(stepped).put('\n');
         EXPECT_TRUE(awaitSound(recorder, 3 * kSlotsPerSecond));
+        // What the program played until it was closed: while it ends, the sanitizers' leak
+        // check stops every thread of its, the audio thread too, and the tone that it leaves
+        // playing then has a gap that is none of the program's.
+        const size_t beforeClose = recorder.slotsSoFar();
         std::ofstream(played).put('\n');
         lines = linesOf(child, {.skipping = "span "});
         status = waitFor(child);
-        return alignAcrossAStep(recorder.stop(), kDefaultTone, kStepped, kMissedByPulseAudio);
+        return alignAcrossAStep(untilClosed(recorder.stop(), beforeClose), kDefaultTone, kStepped,
+                                kMissedByPulseAudio);
     });
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

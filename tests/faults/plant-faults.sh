@@ -6,8 +6,8 @@
 # tests failed for each and exits 1 if a fault passed. Needs the test build. By hand, about
 # three minutes a fault:
 #   bash tests/faults/plant-faults.sh [FAULT...]
-# The faults (each in every stream, counted in the cycles that play since the stream last
-# played silence: a new stream plays silence until it starts):
+# The faults (each in every stream, told apart by its node id, counted in the cycles that
+# play):
 #   short-silence   once, in the 30th cycle, the first half of the buffer silent while the
 #                   tone's time goes on
 #   skipped-buffer  every 30th cycle, a buffer's worth of the tone skipped
@@ -36,8 +36,8 @@ plant() {
         *) echo "unknown fault $fault" >&2; return 2 ;;
     esac
     FAULT_AFTER=$after FAULT=$fault perl -0pi -e '
-        s/(void PipeWireDevice::process\(void\* data\)\n)/unsigned plantedCycle(bool playing)\n{\n    static unsigned cycle = 0;\n    cycle = playing ? cycle + 1 : 0;\n    return cycle;\n}\n\n$1/ or die "no process()";
-        s/(        RateConverter\* converter = device->converter_;\n)/$1        const unsigned cycle = plantedCycle(device->playing_);\n/ or die "no converter";
+        s/(void PipeWireDevice::process\(void\* data\)\n)/unsigned plantedCycle(uint32_t node, bool playing)\n{\n    static uint32_t last = 0;\n    static unsigned cycle = 0;\n    if (node != last) {\n        last = node;\n        cycle = 0;\n    }\n    return playing ? ++cycle : 0;\n}\n\n$1/ or die "no process()";
+        s/(        RateConverter\* converter = device->converter_;\n)/$1        const unsigned cycle = plantedCycle(pw_stream_get_node_id(device->stream_), device->playing_);\n/ or die "no converter";
         if ($ENV{FAULT} eq "silent-cycle") {
             s/if \(device->playing_ && converter != nullptr\)/if (device->playing_ && converter != nullptr && cycle != 30)/ or die "no fill";
         } else {
