@@ -4,8 +4,8 @@
 # fault_test on the tests' graph, desktop_graph_test on the desktop's, switching_graph_test on
 # one that may switch to 44100 Hz, pulseaudio_test on a PulseAudio daemon. Every take that a
 # test records again prints one line, which this counts, by the kinds of disturbance that the
-# line names (gaps, lost or repeated quanta, a channel from another cycle, jumps of the sound
-# judged as a sine). pw-top runs meanwhile
+# line names (gaps, lost, repeated or silenced quanta, a channel from another cycle, jumps of
+# the sound judged as a sine). pw-top runs meanwhile
 # (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
 # or had to record once more, the output, those samples and the xruns that pw-top counted per
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
@@ -89,12 +89,14 @@ runnables() {
 
 failed=0 retried=0 started=0
 # The kinds of disturbance in the retake lines, as the comparison names them.
-declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [channel]=0 [jump]=0)
+declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [silenced]=0 [channel]=0 [jump]=0)
 count_kinds() {
     local line
     while read -r line; do
         kinds[gap]=$((kinds[gap] + $(grep -o "zeros at slots" <<<"$line" | wc -l)))
-        kinds[lost]=$((kinds[lost] + $(grep -o "the recording lost" <<<"$line" | wc -l)))
+        silenced=$(grep -o "to silence" <<<"$line" | wc -l)
+        kinds[silenced]=$((kinds[silenced] + silenced))
+        kinds[lost]=$((kinds[lost] + $(grep -o "the recording lost" <<<"$line" | wc -l) - silenced))
         kinds[repeated]=$((kinds[repeated] + $(grep -o "the recording repeated" <<<"$line" | wc -l)))
         kinds[channel]=$((kinds[channel] + $(grep -o "one channel" <<<"$line" | wc -l)))
         kinds[jump]=$((kinds[jump] + $(grep -o "the sound jumps" <<<"$line" | wc -l)))
@@ -137,5 +139,6 @@ for run in $(seq "$runs"); do
     echo "run $run done: $failed failed, $retried takes recorded once more so far"
 done
 echo "$failed failed of $started runs, $retried takes recorded once more: ${kinds[gap]} gaps," \
-    "${kinds[lost]} lost and ${kinds[repeated]} repeated quanta, ${kinds[channel]} channels" \
+    "${kinds[lost]} lost, ${kinds[repeated]} repeated and ${kinds[silenced]} silenced quanta," \
+    "${kinds[channel]} channels" \
     "from another cycle, ${kinds[jump]} takes that jumped as a sine; kept in $out"
