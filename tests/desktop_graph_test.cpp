@@ -134,18 +134,16 @@ RangeTake recordAcrossTheRange(int frequency)
     QTest::qWait(300);
     const std::vector<float> recorded = recorder.stopFloats();
     RangeTake take;
+    const std::vector<double> left = channelOf(recorded, 0);
     const auto start = static_cast<size_t>(
-        std::find_if(recorded.begin(), recorded.end(), [](float s) { return s != 0; }) -
-        recorded.begin()) / 2;
+        std::find_if(left.begin(), left.end(), [](double s) { return s != 0; }) - left.begin());
     const size_t begin = start + kSettle, end = begin + static_cast<size_t>(kGraphRate);
-    if (end * 2 > recorded.size()) {
+    if (end > left.size()) {
         take.alignment.problem = "too little sound in the recording";
         return take;
     }
     for (size_t which = 0; which < 2; ++which) {
-        std::vector<double> x(recorded.size() / 2);
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = recorded[2 * i + which] * 32768.0;
+        const std::vector<double> x = channelOf(recorded, which);
         take.channels.push_back(
             fitTone(x, begin, end, frequency, SampleRate - frequency, kGraphRate));
         const double recurrence = recurrenceFor(frequency, kGraphRate);

@@ -19,6 +19,7 @@
 #include "offline_tone.h"
 #include "monitor_recorder.h"
 #include "recording_analysis.h"
+#include "sine_fit.h"
 #include "sink_inputs.h"
 #include "tone_fit.h"
 
@@ -136,9 +137,7 @@ TEST(PulseAudio, TheTopOfTheRangeReachesA48000HzSinkAtItsLevel)
     waitFor(child);
     const std::vector<float> recorded = recorder.stopFloats();
     std::filesystem::remove_all(folder);
-    std::vector<double> left;
-    for (size_t i = 0; i < recorded.size(); i += 2)
-        left.push_back(recorded[i] * 32768.0);
+    const std::vector<double> left = channelOf(recorded, 0);
     const auto start = static_cast<size_t>(
         std::find_if(left.begin(), left.end(), [](double s) { return s != 0; }) - left.begin());
     const size_t begin = start + static_cast<size_t>(kRate / 4);

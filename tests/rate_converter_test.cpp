@@ -10,6 +10,7 @@
 
 #include "generator.h"
 #include "rate_converter.h"
+#include "sine_fit.h"
 #include "tone_fit.h"
 
 namespace {
@@ -41,14 +42,6 @@ std::vector<float> converted(double frequency, uint32_t rate, double seconds)
     return out;
 }
 
-std::vector<double> channel(const std::vector<float>& frames, size_t which)
-{
-    std::vector<double> x(frames.size() / 2);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = frames[2 * i + which] * 32768.0;
-    return x;
-}
-
 struct Case {
     double frequency;
     uint32_t rate;
@@ -63,7 +56,7 @@ TEST_P(Converted, KeepsTheLevelAndThePurityAndNoMirror)
     for (size_t which = 0; which < 2; ++which) {
         SCOPED_TRACE(which == 0 ? "left" : "right");
         // One second, after the filters' start.
-        const ToneFit fit = fitTone(channel(out, which), rate / 4, rate / 4 + rate, frequency,
+        const ToneFit fit = fitTone(channelOf(out, which), rate / 4, rate / 4 + rate, frequency,
                                     SampleRate - frequency, rate);
         EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.01);
         // The 16-bit slots themselves reach 91 dB.

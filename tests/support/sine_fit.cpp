@@ -13,6 +13,15 @@ std::vector<double> channelOf(const std::vector<int16_t>& slots, size_t channel)
     return x;
 }
 
+std::vector<double> channelOf(const std::vector<float>& slots, size_t channel)
+{
+    std::vector<double> x;
+    x.reserve(slots.size() / 2);
+    for (size_t slot = channel; slot < slots.size(); slot += 2)
+        x.push_back(slots[slot] * 32768.0);
+    return x;
+}
+
 double recurrenceFor(double frequency, double rate)
 {
     return 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);

@@ -11,6 +11,8 @@
 
 // One channel of interleaved stereo slots, as numbers.
 std::vector<double> channelOf(const std::vector<int16_t>& slots, size_t channel);
+// The same of float slots in full scale 1, in 16-bit steps.
+std::vector<double> channelOf(const std::vector<float>& slots, size_t channel);
 
 double recurrenceFor(double frequency, double rate);
 double frequencyOf(double recurrence, double rate);
