@@ -27,7 +27,6 @@
 namespace {
 
 constexpr size_t kSecond = kSlotsPerSecond;
-constexpr SineTone kDefaultTone{1000.0, 16383.5};
 
 // Where the controls' middles are in the window's client area.
 constexpr Point kTonEin{60, 268};

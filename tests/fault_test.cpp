@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "child_process.h"
 #include "monitor_recorder.h"
 #include "offline_tone.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -29,19 +29,12 @@ const std::string kSoundServer = SOURCE_DIR "/scripts/sound-server.sh";
 // A private sound server of the test's own, in a folder that goes with it.
 class OwnServer {
 public:
-    OwnServer()
+    OwnServer() : folder_("fault"), server_(folder_ / "server")
     {
-        char folder[] = "/tmp/nfgen-fault-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            throw std::runtime_error(std::string("no scratch folder: ") + std::strerror(errno));
-        folder_ = folder;
-        server_ = folder_ + "/server";
+        if (!folder_.error().empty())
+            throw std::runtime_error(folder_.error());
     }
-    ~OwnServer()
-    {
-        stop();
-        std::filesystem::remove_all(folder_);
-    }
+    ~OwnServer() { stop(); }
     void start() { EXPECT_EQ(runToEnd("/bin/bash", {kSoundServer, "start", server_}), 0); }
     void stop() { EXPECT_EQ(runToEnd("/bin/bash", {kSoundServer, "stop", server_}), 0); }
 
@@ -57,11 +50,11 @@ public:
     }
 
     // A file that the program's script waits for; `touch` creates it.
-    std::string marker(const std::string& name) const { return folder_ + "/" + name; }
+    std::string marker(const std::string& name) const { return folder_ / name; }
     void touch(const std::string& name) const { std::ofstream(marker(name)).put('\n'); }
 
 private:
-    std::string folder_;
+    ScratchFolder folder_;
     std::string server_;
 };
 

@@ -151,15 +151,10 @@ TEST_F(Playback, AFrequencyChangeWhilePlayingGoesOnFromTheSamePhase)
 
     // Where the new frequency first shows, then the slot at which it took over: from there the
     // output is the 1500 Hz sine continuing the 1000 Hz phase.
-    const auto unchanged = offlineTone({1000.0, 16383.5}, written.size());
-    const size_t differs =
-        std::mismatch(written.begin(), written.end(), unchanged.begin()).first - written.begin();
-    ASSERT_LT(differs, written.size()) << "the change never reached the samples";
-    bool continuous = false;
-    for (size_t change = differs > 4 ? differs - 4 : 1; change <= differs && !continuous; ++change)
-        continuous = offlineTone({1000.0, 16383.5}, written.size(), change, {1500.0, 16383.5}) == written;
-    EXPECT_TRUE(continuous) << "the samples from slot " << differs << " on are no 1500 Hz sine "
-                            << "going on from the phase the 1000 Hz tone had reached";
+    const Step step = stepOf(written, kDefaultTone, {1500.0, 16383.5});
+    ASSERT_LT(step.differs, written.size()) << "the change never reached the samples";
+    EXPECT_NE(step.change, 0u) << "the samples from slot " << step.differs << " on are no 1500 Hz "
+                               << "sine going on from the phase the 1000 Hz tone had reached";
 
     expectClean(take.alignments.front(), kSlotsPerSecond * 3 / 2);
 }

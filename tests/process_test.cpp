@@ -12,6 +12,7 @@
 
 #include "bass.h"
 #include "child_process.h"
+#include "scratch_folder.h"
 #include "sink_inputs.h"
 
 namespace {
@@ -91,20 +92,19 @@ TEST(Process, InitFailsWithACodeAndTheReasonWhenNoSoundServerAnswers)
     for (const Case& c : {Case{"", BASS_ERROR_NOTAVAIL, ""},
                           Case{"pipewire", BASS_ERROR_DRIVER, "cannot connect to PipeWire: "}}) {
         SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + c.driver);
-        char folder[] = "/tmp/nfgen-no-server-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        const ScratchFolder folder("no-server");
+        ASSERT_EQ(folder.error(), "");
         // Every driver in SDL's own order: the servers' drivers pointed at a folder where
         // nothing listens, ALSA at a configuration without a card.
-        const std::string none = std::string(folder) + "/none";
-        Child child = spawn({"play", "0", "0"}, {{"XDG_RUNTIME_DIR", folder},
-                                                 {"PIPEWIRE_RUNTIME_DIR", folder},
+        const std::string none = folder / "none";
+        Child child = spawn({"play", "0", "0"}, {{"XDG_RUNTIME_DIR", folder.path()},
+                                                 {"PIPEWIRE_RUNTIME_DIR", folder.path()},
                                                  {"PULSE_SERVER", "unix:" + none},
                                                  {"ALSA_CONFIG_PATH", none},
                                                  {"SDL_AUDIODRIVER", c.driver}},
                             true);
         const std::vector<std::string> lines = linesOf(child);
         const int status = waitFor(child);
-        rmdir(folder);
         // The library says so once, with the sound system's reason, on standard error (where
         // ALSA complains as well).
         const std::string code = std::to_string(c.code);

@@ -19,13 +19,13 @@
 #include "offline_tone.h"
 #include "monitor_recorder.h"
 #include "recording_analysis.h"
+#include "scratch_folder.h"
 #include "sine_fit.h"
 #include "sink_inputs.h"
 #include "tone_fit.h"
 
 namespace {
 
-constexpr SineTone kDefaultTone{1000.0, 16383.5};
 constexpr SineTone kStepped{1010.0, 16383.5};
 // A PulseAudio daemon's monitor misses a stream's first 510 slots (in 34 of 34 comparisons).
 constexpr size_t kMissedByPulseAudio = 510;
@@ -44,11 +44,10 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
     const std::string server = outputOf("/usr/bin/pactl", {"info"});
     ASSERT_NE(server.find("Server Name: pulseaudio\n"), std::string::npos) << server;
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("nfgen-pulseaudio-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string stepped = (folder / "stepped").string();
-    const std::string played = (folder / "played").string();
+    const ScratchFolder folder("pulseaudio");
+    ASSERT_EQ(folder.error(), "");
+    const std::string stepped = folder / "stepped";
+    const std::string played = folder / "played";
     std::vector<std::string> lines;
     int status = 0;
     StreamProperties stream;
@@ -76,7 +75,6 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
         return alignAcrossAStep(untilClosed(recorder.stop(), beforeClose), kDefaultTone, kStepped,
                                 kMissedByPulseAudio);
     });
-    std::filesystem::remove_all(folder);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"edit1 1010", "output open"}));
@@ -119,10 +117,9 @@ TEST(PulseAudio, TheTopOfTheRangeReachesA48000HzSinkAtItsLevel)
 {
     constexpr double kRate = 48000, kFrequency = 20000, kLevel = 16383.5;
     const Sink48000 sink;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("nfgen-pulseaudio-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string played = (folder / "played").string();
+    const ScratchFolder folder("pulseaudio");
+    ASSERT_EQ(folder.error(), "");
+    const std::string played = folder / "played";
     MonitorRecorder recorder(static_cast<uint32_t>(kRate), 2048, MonitorRecorder::Samples::Float);
     ASSERT_EQ(recorder.error(), "");
     Child child = spawnChild(FORM_RUNNER,
@@ -136,7 +133,6 @@ TEST(PulseAudio, TheTopOfTheRangeReachesA48000HzSinkAtItsLevel)
     linesOf(child, {.skipping = "span "});
     waitFor(child);
     const std::vector<float> recorded = recorder.stopFloats();
-    std::filesystem::remove_all(folder);
     const std::vector<double> left = channelOf(recorded, 0);
     const auto start = static_cast<size_t>(
         std::find_if(left.begin(), left.end(), [](double s) { return s != 0; }) - left.begin());

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr size_t kSecond = kSlotsPerSecond;
-constexpr SineTone kDefaultTone{1000.0, 16383.5};
 
 class ToneSwitching : public testing::Test {
 protected:

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr size_t kSecond = kSlotsPerSecond;
-constexpr SineTone kDefaultTone{1000.0, 16383.5};
 const std::string kCaption = " Vers.3.2";
 
 std::string program()

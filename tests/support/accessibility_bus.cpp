@@ -3,9 +3,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -14,7 +11,7 @@ const std::string kAccessibilityLauncher = "/usr/libexec/at-spi-bus-launcher";
 
 } // namespace
 
-AccessibilityBus::AccessibilityBus()
+AccessibilityBus::AccessibilityBus() : folder_("a11y")
 {
     for (const auto& [tool, package] :
          {std::pair{kAccessibilityLauncher, "at-spi2-core"},
@@ -24,12 +21,10 @@ AccessibilityBus::AccessibilityBus()
             return;
         }
     }
-    char folder[] = "/tmp/nfgen-a11y-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        error_ = std::string("no runtime folder: ") + std::strerror(errno);
+    if (!folder_.error().empty()) {
+        error_ = folder_.error();
         return;
     }
-    folder_ = folder;
     bus_ = spawnChild("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     sessionBus_ = nextLine(bus_);
     if (sessionBus_.empty()) {
@@ -39,7 +34,7 @@ AccessibilityBus::AccessibilityBus()
     // libatspi in this process and the program find the accessibility bus through it.
     setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_.c_str(), 1);
     accessibilityBus_ = spawnChild(kAccessibilityLauncher, {"--launch-immediately"},
-                                   {{"XDG_RUNTIME_DIR", folder_}});
+                                   {{"XDG_RUNTIME_DIR", folder_.path()}});
     const std::vector<std::string> enable{
         "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
@@ -59,6 +54,4 @@ AccessibilityBus::~AccessibilityBus()
     endChild(accessibilityBus_);
     endChild(bus_);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!folder_.empty())
-        std::filesystem::remove_all(folder_);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "scratch_folder.h"
 
 class AccessibilityBus {
 public:
@@ -20,7 +21,7 @@ public:
     const std::string& address() const { return sessionBus_; }
 
 private:
-    std::string folder_; // the accessibility bus's runtime folder
+    ScratchFolder folder_; // the accessibility bus's runtime folder, removed after the buses ended
     std::string sessionBus_;
     Child bus_;
     Child accessibilityBus_;

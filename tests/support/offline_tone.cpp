@@ -1,5 +1,7 @@
 #include "offline_tone.h"
 
+#include <algorithm>
+
 #include "generator.h"
 
 std::vector<int16_t> offlineTone(SineTone first, size_t count, size_t change, SineTone second)
@@ -15,4 +17,19 @@ std::vector<int16_t> offlineTone(SineTone first, size_t count, size_t change, Si
     Amplitude = second.amplitude;
     SineStreamProc(0, out.data() + change, static_cast<uint32_t>(2 * (count - change)), nullptr);
     return out;
+}
+
+Step stepOf(const std::vector<int16_t>& written, SineTone before, SineTone after)
+{
+    const std::vector<int16_t> unchanged = offlineTone(before, written.size());
+    Step step{};
+    step.differs = static_cast<size_t>(
+        std::mismatch(written.begin(), written.end(), unchanged.begin()).first - written.begin());
+    if (step.differs < written.size()) {
+        // Both tones may agree on the step's first slots; as written, no more than four.
+        step.change = stepSlotNear(step.differs, 4, [&](size_t change) {
+            return offlineTone(before, written.size(), change, after) == written;
+        });
+    }
+    return step;
 }

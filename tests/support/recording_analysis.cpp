@@ -36,12 +36,11 @@ Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, Sin
         return take;
     // Not expectedStart + matched: a gap or a lost quantum before the step moves the place on.
     const size_t differs = unchanged.expectedStop;
-    for (size_t change = differs > 32 ? differs - 32 : 1; change <= differs; ++change) {
+    stepSlotNear(differs, 32, [&](size_t change) {
         take.alignments.back() =
             alignRecording(recorded, offlineTone(before, count, change, after), mostMissed);
-        if (take.alignments.back().faithful)
-            break;
-    }
+        return take.alignments.back().faithful;
+    });
     return take;
 }
 

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,27 +30,25 @@ bool awaitPath(const std::string& path)
 
 } // namespace
 
-WaylandSession::WaylandSession()
+WaylandSession::WaylandSession() : folder_("wayland")
 {
     if (!executable(kWeston)) {
         error_ = kWeston + " is missing: install Debian's package weston";
         return;
     }
-    char folder[] = "/tmp/nfgen-wayland-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        error_ = std::string("no runtime folder: ") + std::strerror(errno);
+    if (!folder_.error().empty()) {
+        error_ = folder_.error();
         return;
     }
-    folder_ = folder;
-    display_ = folder_ + "/wayland-nfgen";
+    display_ = folder_ / "wayland-nfgen";
     // --debug lets the screenshooter and weston-debug in.
     compositor_ = spawnChild(kWeston,
                              {"--backend=headless-backend.so", "--use-pixman",
                               "--socket=wayland-nfgen", "--width=640", "--height=480",
-                              "--idle-time=0", "--debug", "--log=" + folder_ + "/weston.log"},
+                              "--idle-time=0", "--debug", "--log=" + folder_ / "weston.log"},
                              ownSocket());
     if (!awaitPath(display_)) {
-        error_ = "Weston did not start; its log is " + folder_ + "/weston.log";
+        error_ = "Weston did not start; its log is " + folder_ / "weston.log";
         return;
     }
 
@@ -63,13 +60,11 @@ WaylandSession::~WaylandSession()
 {
     accessibility_.reset();
     endChild(compositor_);
-    if (!folder_.empty())
-        std::filesystem::remove_all(folder_);
 }
 
 std::map<std::string, std::string> WaylandSession::ownSocket() const
 {
-    return {{"XDG_RUNTIME_DIR", folder_}, {"WAYLAND_DISPLAY", "wayland-nfgen"}};
+    return {{"XDG_RUNTIME_DIR", folder_.path()}, {"WAYLAND_DISPLAY", "wayland-nfgen"}};
 }
 
 std::map<std::string, std::string> WaylandSession::environment() const
@@ -101,7 +96,7 @@ bool WaylandSession::takePicture(const std::string& scene, const std::string& ti
     view.height = bottom - view.top;
 
     // The screenshooter writes the whole output into its working folder.
-    const std::string shots = folder_ + "/shots";
+    const std::string shots = folder_ / "shots";
     std::filesystem::create_directories(shots);
     Child shooter = spawnChild("/bin/sh", {"-c", "cd \"$1\" && exec /usr/bin/weston-screenshooter",
                                            "sh", shots},

@@ -11,6 +11,7 @@
 #include "accessibility_bus.h"
 #include "child_process.h"
 #include "desktop_program.h"
+#include "scratch_folder.h"
 
 class WaylandSession {
 public:
@@ -36,7 +37,7 @@ private:
     // What the compositor's own tools need to reach it.
     std::map<std::string, std::string> ownSocket() const;
 
-    std::string folder_;
+    ScratchFolder folder_; // the session's runtime folder, removed after the compositor ended
     std::string display_;
     Child compositor_;
     std::unique_ptr<AccessibilityBus> accessibility_;

@@ -8,26 +8,16 @@
 # and prints the process's threads, open descriptors and PipeWire clients, and the policy of
 # each thread, after the first start and after the last. NFGEN_LIBRARY_DIR=DIR measures another
 # build of the audio library (the libbass.so in DIR).
-#   bash scripts/measure-start.sh [CLICKS]
+#   bash scripts/measure/start.sh [CLICKS]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 clicks=${1:-20}
-runner=$root/build/test/tests/helpers/form_runner
-[[ -x $runner ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+runner=$build/tests/helpers/form_runner
+need_test_build "$runner"
 bash "$root/scripts/install-deps.sh" measure
 
-work=$(mktemp -d /tmp/nfgen-start.XXXXXX)
-server=$work/server
-watcher=
-cleanup() {
-    [[ -n $watcher ]] && kill "$watcher" 2>/dev/null
-    bash "$root/scripts/sound-server.sh" stop "$server"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-bash "$root/scripts/sound-server.sh" start "$server" desktop
-source "$server/env"
+scratch work start
+start_sound_server "$work/server" desktop
 
 steps=(timed:Button1 resources "mark:started 1" "await:$work/counted-1")
 for _ in $(seq 2 "$clicks"); do steps+=(wait:300 timed:Button1); done
@@ -57,13 +47,13 @@ tail -n +1 -f "$out" | while read -r line; do
             ;;
     esac
 done &
-watcher=$!
 wait "$pid" || true
 
 # Median and worst of the lines FROM to TO of column COLUMN of the "timed" lines, in ms.
 stat() {
-    awk '$1 == "timed"' "$out" | sed -n "$1,$2p" | awk -v c="$3" '{ print $c / 1e6 }' | sort -n |
-        awk '{ v[NR] = $1 } END { printf "%6.1f %6.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
+    local ms
+    ms=$(awk '$1 == "timed"' "$out" | sed -n "$1,$2p" | awk -v c="$3" '{ print $c / 1e6 }')
+    printf "%6.1f %6.1f" "$(median <<<"$ms")" "$(worst <<<"$ms")"
 }
 echo "\"Ton ein\", $clicks clicks each, in ms (median, worst):"
 echo "  running graph:  handler $(stat 1 "$clicks" 2)   first callback $(stat 1 "$clicks" 3)"

@@ -10,18 +10,17 @@
 # thread's schedstat, in nanoseconds. Each graph ends with the medians of the rounds and the
 # whole chain of each player against SoX's. NFGEN_BEFORE=DIR adds a player "before": the
 # tone_player with the libbass.so in DIR, another build of the library. Needs the test build.
-#   bash scripts/measure-cpu.sh [ROUNDS] [SECONDS]
+#   bash scripts/measure/cpu.sh [ROUNDS] [SECONDS]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 rounds=${1:-5}
 seconds=${2:-6}
-player=$root/build/test/tests/helpers/tone_player
-[[ -x $player ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+player=$build/tests/helpers/tone_player
+need_test_build "$player"
 bash "$root/scripts/install-deps.sh" measure
 
-source "$root/scripts/pinned-server.sh"
-results=$server.results
-trap 'cleanup; rm -f "$results"' EXIT
+scratch work cpu
+server=$work/server results=$work/results
 echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
 
 # Nanoseconds on CPU of every thread that the processes have now.
@@ -43,20 +42,18 @@ measure() {
     sleep "$seconds"
     p1=$(runtime "$playing"); s1=$(runtime "${servers[@]}")
     kill "$playing"; wait "$playing" 2>/dev/null || true
-    playing=
     awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t="$seconds" \
         'BEGIN { f = 100 / (t * 1e9); printf "%-8s %7.2f %7.2f %7.2f\n", n, p * f, s * f, (p + s) * f }' |
         tee -a "$results"
 }
 
 # The median of a player's whole chain over the rounds of this graph.
-median() {
-    awk -v n="$1" '$1 == n { print $4 }' "$results" | sort -n |
-        awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+chain_median() {
+    awk -v n="$1" '$1 == n { print $4 }' "$results" | median
 }
 
 for graph in desktop pipewire; do
-    start_pinned_server "$graph"
+    start_sound_server "$server" "$graph" pinned
     servers=()
     for name in pipewire wireplumber pipewire-pulse; do
         servers+=("$(bash "$root/scripts/sound-server.sh" pid "$server" "$name")")
@@ -72,10 +69,10 @@ for graph in desktop pipewire; do
         measure nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
         measure sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
     done
-    sox=$(median sox)
+    sox=$(chain_median sox)
     printf "medians of %d rounds, the whole chain:" "$rounds"
     for name in nfgen ${NFGEN_BEFORE:+before} nfgen-pa sox; do
-        awk -v n="$name" -v m="$(median "$name")" -v s="$sox" 'BEGIN { printf "  %s %.2f (%.2f x SoX)", n, m, m / s }'
+        awk -v n="$name" -v m="$(chain_median "$name")" -v s="$sox" 'BEGIN { printf "  %s %.2f (%.2f x SoX)", n, m, m / s }'
     done
     echo
 done

@@ -4,37 +4,37 @@
 # 40 steps clicked with xdotool, collection only inside the paint-and-flush of Qt's repaint
 # manager. Instructions do not swing with the machine's load as times do. Prints the cost per
 # repaint and the functions that take most of it (inclusive). Needs the test build.
-#   bash scripts/profile-repaint.sh [OUTPUT_DIR]
+#   bash scripts/measure/repaint-profile.sh [OUTPUT_DIR]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-program=$root/build/test/nfgen
-[[ -x $program ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
+need_test_build "$program"
 command -v valgrind >/dev/null || bash "$root/scripts/install-deps.sh" measure
-out=${1:-$(mktemp -d /tmp/nfgen-profile.XXXXXX)}
-mkdir -p "$out"
-source "$root/scripts/pinned-server.sh"
-x=$out/x
-source "$root/scripts/private-x.sh"
-trap 'stop_x; cleanup' EXIT
+if [[ -n ${1:-} ]]; then
+    out=$1
+    mkdir -p "$out"
+else
+    # Kept after the end: the profile is what it is for.
+    out=$(mktemp -d /tmp/nfgen-profile.XXXXXX)
+fi
+scratch work repaint
+start_sound_server "$work/server" pipewire pinned
+start_x "$work/x"
 
-QT_QPA_PLATFORM=xcb valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out.%p" \
-    --collect-atstart=no --toggle-collect='*QWidgetRepaintManager::paintAndFlush*' \
-    "$program" >"$out/program.log" 2>&1 &
-playing=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1)
-sleep 2
-edit() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1 key ctrl+a type "$3"; }
-edit 76 210 300
-edit 188 210 340
+# Valgrind takes its time to bring the window up.
+window_wait=60
+start_program "$out/program.log" valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out.%p" \
+    --collect-atstart=no --toggle-collect='*QWidgetRepaintManager::paintAndFlush*'
+sleep 1.5
+type_into Edit3 300
+type_into Edit4 340
 sleep 1
 # Only the sweep's repaints: counted from its click to well after its last step.
 callgrind_control --zero "$playing" >/dev/null
-xdotool mousemove --sync --window "$window" 277 212 click 1
+click Button7 # Start/Repeat
 sleep 8
 callgrind_control --dump=sweep "$playing" >/dev/null
-xdotool mousemove --sync --window "$window" 284 268 click 1
+click BitBtn1 # Close
 wait "$playing" || true
-playing=
 dump=$(ls "$out"/callgrind.out.*.1)
 total=$(callgrind_annotate "$dump" | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
 echo "instructions in paint-and-flush during 40 steps: $total, $((total / 40)) a step"

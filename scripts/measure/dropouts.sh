@@ -9,37 +9,25 @@
 # user is in that group. The sink's monitor is
 # recorded twice, natively (pw-record) and through pipewire-pulse (parec): a dropout of the
 # player shows in both, one of a recorder only in its own, so a round counts the smaller number.
-# tests/helpers/dropout_meter finds them as jumps in the residual of the sine's recurrence.
+# bench/meters/dropout_meter finds them as jumps in the residual of the sine's recurrence.
 # Needs root and the test build; NFGEN_PROGRAM=FILE measures another build of the program,
 # NFGEN_PLAYERS="nfgen ..." fewer players, NFGEN_USERS="root ..." fewer users.
-#   bash scripts/measure-dropouts.sh [ROUNDS] [LOOPS] [SECONDS]
+#   bash scripts/measure/dropouts.sh [ROUNDS] [LOOPS] [SECONDS]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 rounds=${1:-10}
 loops=${2:-8}
 seconds=${3:-20}
-program=${NFGEN_PROGRAM:-$root/build/test/nfgen}
-meter=$root/build/test/tests/helpers/dropout_meter
-[[ -x $program && -x $meter ]] || { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+meter=$build/bench/meters/dropout_meter
+need_test_build "$program" "$meter"
 [[ $(id -u) -eq 0 ]] || { echo "run it as root: it plays as root and as nobody" >&2; exit 1; }
 bash "$root/scripts/install-deps.sh" measure
 
-work=$(mktemp -d /tmp/nfgen-dropouts.XXXXXX)
+scratch work dropouts
 chmod 755 "$work"
 server=$work/server
-busy=() playing=
-cleanup() {
-    [[ -n $playing ]] && kill "$playing" 2>/dev/null
-    [[ ${#busy[@]} -gt 0 ]] && kill "${busy[@]}" 2>/dev/null
-    stop_x 2>/dev/null || true
-    bash "$root/scripts/sound-server.sh" stop "$server"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
-x=$work/x
-source "$root/scripts/private-x.sh"
+start_x "$work/x"
 xhost +si:localuser:nobody >/dev/null
 sox -q -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth $((seconds + 10)) sine 1000 vol 0.5
 
@@ -70,17 +58,8 @@ start_player() {
     local player=$1 user=$2
     case $player in
         nfgen)
-            as "$user" env QT_QPA_PLATFORM=xcb "$program" >"$work/player.log" 2>&1 &
-            playing=$!
-            local window
-            window=$(timeout 10 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1) || true
-            if [[ -z $window ]]; then
-                echo "nfgen's window did not appear; it said:" >&2
-                cat "$work/player.log" >&2
-                exit 1
-            fi
-            sleep 0.5
-            xdotool mousemove --sync --window "$window" 60 268 click 1 # Ton ein
+            start_program "$work/player.log" as "$user"
+            click Button1 # Ton ein
             ;;
         pw-cat)
             as "$user" pw-cat -p --latency=512 "$work/tone.wav" >"$work/player.log" 2>&1 &
@@ -93,46 +72,39 @@ start_player() {
     esac
 }
 
-# One round: the player under load, recorded twice; prints the dropouts that both recordings
-# show (the smaller count), and each recording's.
+# One round: the player under load, recorded twice. Sets count to the dropouts that both
+# recordings show (the smaller count), native and pulse to each recording's, and threads to the
+# player's threads by scheduling class.
 round() {
-    local player=$1 user=$2 rate=$3 i
-    for i in $(seq "$loops"); do
-        (while :; do :; done) &
-        busy+=($!)
-    done
+    local player=$1 user=$2 rate=$3
+    busy_loops "$loops"
     pw-record -P stream.capture.sink=true --target "$NFGEN_TEST_SINK" --rate "$rate" --channels 2 \
         --format s16 "$work/native.wav" &
-    local native=$!
+    local native_recorder=$!
     parec -d "$NFGEN_TEST_SINK.monitor" --format=s16le --rate="$rate" --channels=2 --raw \
         "$work/pulse.raw" &
-    local pulse=$!
+    local pulse_recorder=$!
     sleep 0.5
     start_player "$player" "$user"
     sleep 2
-    # The player's threads by scheduling class: TS normal, FF real-time with its priority.
-    local threads
+    # TS normal, FF real-time with its priority.
     threads=$(ps -L -o cls=,rtprio= -p "$playing" | awk '{ print $1 ($2 == "-" ? "" : $2) }' |
         sort | uniq -c | awk '{ printf "%s%s×%s", sep, $1, $2; sep = " " }')
     sleep $((seconds - 2))
     kill "$playing" 2>/dev/null || true
     wait "$playing" 2>/dev/null || true
-    playing=
     sleep 0.3
-    kill -INT "$native" "$pulse"
-    wait "$native" "$pulse" 2>/dev/null || true
-    kill "${busy[@]}"
-    wait "${busy[@]}" 2>/dev/null || true
-    busy=()
-    local a b
-    a=$("$meter" "$rate" "$work/native.wav" | awk '$6 == "dropouts" { print $7 }')
-    b=$("$meter" "$rate" "$work/pulse.raw" | awk '$6 == "dropouts" { print $7 }')
-    if [[ -z $a || -z $b ]]; then
+    kill -INT "$native_recorder" "$pulse_recorder"
+    wait "$native_recorder" "$pulse_recorder" 2>/dev/null || true
+    end_busy_loops
+    native=$("$meter" "$rate" "$work/native.wav" | awk '$6 == "dropouts" { print $7 }')
+    pulse=$("$meter" "$rate" "$work/pulse.raw" | awk '$6 == "dropouts" { print $7 }')
+    if [[ -z $native || -z $pulse ]]; then
         echo "the recordings hold no tone; $player said:" >&2
         cat "$work/player.log" >&2
         exit 1
     fi
-    echo "$(( a < b ? a : b )) $a $b $threads"
+    count=$((native < pulse ? native : pulse))
 }
 
 declare -A results
@@ -144,8 +116,7 @@ if [[ " ${users[*]} " == *" rtprio "* ]] && ! prlimit --rtprio=95:95 -- true 2>/
     read -r -a users <<<"${users[*]/rtprio/}"
 fi
 for graph in desktop fixed; do
-    bash "$root/scripts/sound-server.sh" start "$server" "$( [[ $graph == fixed ]] && echo pipewire || echo desktop )" >/dev/null
-    source "$server/env"
+    start_sound_server "$server" "$( [[ $graph == fixed ]] && echo pipewire || echo desktop )"
     # The ordinary user reaches the server's sockets; the folder stays the server's.
     chmod 755 "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/pulse"
     chmod 666 "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pulse/native"
@@ -154,7 +125,7 @@ for graph in desktop fixed; do
     for user in "${users[@]}"; do
         for r in $(seq "$rounds"); do
             for player in "${players[@]}"; do
-                read -r count native pulse threads < <(round "$player" "$user" "$rate")
+                round "$player" "$user" "$rate"
                 echo "$graph graph, $user, round $r, $player: $count dropouts (pw-record $native, parec $pulse); threads $threads"
                 results[$player,$graph,$user]+="$count "
             done

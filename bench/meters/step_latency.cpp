@@ -1,4 +1,4 @@
-// How long a step takes from the click to the sink, for scripts/measure-latency.sh:
+// How long a step takes from the click to the sink, for scripts/measure/latency.sh:
 //   step_latency RATE CLICKS COMMAND...
 // Records the default sink's monitor natively, with a PipeWire capture stream at RATE (the
 // graph's rate), each buffer stamped with the graph time of its cycle (pw_stream_get_time_n).

@@ -1,4 +1,4 @@
-// The dropouts in recordings of a steady sine, for scripts/measure-dropouts.sh:
+// The dropouts in recordings of a steady sine, for scripts/measure/dropouts.sh:
 //   dropout_meter RATE FILE...
 // Each FILE holds signed 16-bit stereo at RATE Hz, raw or as WAV. For each it prints one line:
 // the file, the tone's frequency and peak level, the number of dropouts (jumps of the sound,
@@ -6,38 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "recording_analysis.h"
+#include "recording_file.h"
 #include "sine_fit.h"
 
 namespace {
-
-std::vector<int16_t> slotsOf(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t start = 0;
-    // A WAV file's samples follow its "data" chunk's header.
-    if (bytes.size() > 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
-        for (size_t at = 12; at + 8 <= bytes.size();) {
-            uint32_t size = 0;
-            std::memcpy(&size, bytes.data() + at + 4, 4);
-            if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-                start = at + 8;
-                break;
-            }
-            at += 8 + size;
-        }
-    }
-    std::vector<int16_t> slots((bytes.size() - start) / 2);
-    std::memcpy(slots.data(), bytes.data() + start, slots.size() * 2);
-    return slots;
-}
 
 // The median of the recurrences of 100-ms windows: a dropout spoils only the windows it is in.
 double steadyRecurrence(const std::vector<double>& x, size_t begin, size_t end, size_t window)
@@ -61,7 +36,7 @@ int main(int argc, char** argv)
     }
     const double rate = std::atof(argv[1]);
     for (int file = 2; file < argc; ++file) {
-        const std::vector<int16_t> slots = slotsOf(argv[file]);
+        const std::vector<int16_t> slots = slotsOfFile(argv[file]);
         const std::vector<double> left = channelOf(slots, 0);
         // The first and last 100 ms of the sound are its start and its end.
         const auto edge = static_cast<size_t>(rate / 10);

@@ -11,11 +11,11 @@
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
 # instead, NFGEN_FILTER=PATTERN the tests in them (gtest's filter). Needs the test build.
-#   bash scripts/repeat-recordings.sh [RUNS] [load] [x] [each]
+#   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each]
 #     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well;
 #     each: every test in a process of its own, in a shuffled order, as CTest runs them
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 runs=${1:-100}
 load=no x=no each=no
 for option in "${@:2}"; do
@@ -30,38 +30,25 @@ suites=(playback_test ui_playback_test fault_test desktop_graph_test switching_g
         pulseaudio_test)
 [[ $x == yes ]] && suites+=(desktop_test wayland_test)
 [[ -n ${NFGEN_SUITES:-} ]] && read -r -a suites <<<"$NFGEN_SUITES"
-tests=${NFGEN_TESTS:-$root/build/test/tests}
+tests=${NFGEN_TESTS:-$build/tests}
 pattern=${NFGEN_FILTER:-*}
-[[ -x $tests/playback_test && -x $tests/ui_playback_test ]] ||
-    { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+need_test_build "${suites[@]/#/$tests/}"
 command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
 
+# Kept after the end: the output of every run that failed or recorded once more.
 out=$(mktemp -d /tmp/nfgen-repeat.XXXXXX)
 server=$out/server desktop=$out/desktop-server switching=$out/switching-server
 pulse=$out/pulseaudio-server
+# The tests' server last: its environment is the one left exported, for pw-top.
+start_sound_server "$desktop" desktop
+start_sound_server "$switching" switching
+start_sound_server "$pulse" pulseaudio
+start_sound_server "$server" pipewire
+# tmux's server leaves this script's processes as it starts.
 tmux=(tmux -L "nfgen-repeat-$$")
-pids=()
-cleanup() {
-    kill "${pids[@]}" 2>/dev/null || true
-    "${tmux[@]}" kill-server 2>/dev/null || true
-    local dir
-    for dir in "$server" "$desktop" "$switching" "$pulse"; do
-        bash "$root/scripts/sound-server.sh" stop "$dir"
-    done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-bash "$root/scripts/sound-server.sh" start "$desktop" desktop
-bash "$root/scripts/sound-server.sh" start "$switching" switching
-# In a subshell: the PulseAudio server's start sets its own variables.
-(bash "$root/scripts/sound-server.sh" start "$pulse" pulseaudio)
-bash "$root/scripts/sound-server.sh" start "$server"
-source "$server/env"
+at_exit "${tmux[@]}" kill-server
 "${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
-if [[ $load == yes ]]; then
-    taskset -c 1 sh -c 'while :; do :; done' &
-    pids+=($!)
-fi
+[[ $load == yes ]] && busy_loops 1 1
 
 # The xruns per node over the samples: "ERR FIRST->LAST NAME" for each that rose.
 xruns() {

@@ -18,48 +18,35 @@
 # /proc/PID/task/*/schedstat) over 8 s of the first two, beside the
 # window thread's share of the sweep and the time that the hypervisor stole from CPU 0 (steal in
 # /proc/stat) meanwhile; the rate and the pauses come from a native recording of the sink
-# (pw-record), through sweep_meter.
-#   bash scripts/measure-sweep.sh [ROUNDS] [x]
+# (pw-record), through bench/meters/sweep_meter (sweep-x.sh).
+#   bash scripts/measure/sweep.sh [ROUNDS] [x]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=$(dirname "${BASH_SOURCE[0]}")
 rounds=${1:-5}
-mode=${2:-offscreen}
-tests=$root/build/test/tests
-runner=$tests/helpers/form_runner
-[[ -x $runner && -x $tests/helpers/sweep_meter ]] ||
-    { echo "build the tests first: bash scripts/test.sh" >&2; exit 1; }
+[[ ${2:-} == x ]] && exec bash "$here/sweep-x.sh" "$rounds"
+source "$here/kit.sh"
+runner=$build/tests/helpers/form_runner
+need_test_build "$runner"
 
-source "$root/scripts/pinned-server.sh"
+scratch work sweep
+start_sound_server "$work/server" pipewire pinned
 echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
 
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-if [[ $mode == x ]]; then
-    source "$root/scripts/measure-sweep-x.sh"
-    exit 0
-fi
-
-# Runs form_runner with the steps given, pinned; its output is left in $server/out. It runs in
-# this shell, not in a command substitution, so that Ctrl-C ends it with the script.
+# Runs form_runner with the steps given, pinned; its output is left in $work/out.
 run() {
-    QT_QPA_PLATFORM=offscreen taskset -c 0 "$runner" "$@" >"$server/out" 2>/dev/null &
-    playing=$!
-    wait "$playing" || true
-    playing=
+    QT_QPA_PLATFORM=offscreen taskset -c 0 "$runner" "$@" >"$work/out" 2>/dev/null || true
 }
 
 # The last run's CPU share between its first two "time" lines (WALL CPU, in ns), in % of one
 # core.
 share() {
     awk '$1 == "time" && ++n == 1 { w = $2; c = $3 }
-         $1 == "time" && n == 2 { printf "%.2f", 100 * ($3 - c) / ($2 - w) }' "$server/out"
+         $1 == "time" && n == 2 { printf "%.2f", 100 * ($3 - c) / ($2 - w) }' "$work/out"
 }
 
 # The last run's sweep rate in Hz/s, from the span of its display.
 rate() {
-    awk '$1 == "span" { printf "%.3f", 399 / ($2 / 1e9) }' "$server/out"
+    awk '$1 == "span" { printf "%.3f", 399 / ($2 / 1e9) }' "$work/out"
 }
 
 printf "%-6s %9s %9s %9s %9s\n" round "tone %" "sweep %" "hidden %" "Hz/s"

@@ -1,4 +1,4 @@
-// Reads a recording of a sweep and says how it went, for the measuring script:
+// Reads a recording of a sweep and says how it went, for scripts/measure/sweep-x.sh:
 //   sweep_meter FILE LOW HIGH
 // FILE holds 44100 Hz signed 16-bit stereo slots, raw or as a WAV file. It prints
 //   rate HZ_PER_S     a least-squares line through the left channel's periods in LOW to HIGH
@@ -9,40 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "recording_analysis.h"
-
-namespace {
-
-// The samples of a WAV file's data chunk, or the whole file when it is raw.
-std::vector<int16_t> slotsOf(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-    size_t start = 0, size = bytes.size();
-    if (size >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
-        for (size_t at = 12; at + 8 <= bytes.size();) {
-            uint32_t length = 0;
-            std::memcpy(&length, bytes.data() + at + 4, 4);
-            if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-                start = at + 8;
-                size = std::min<size_t>(length, bytes.size() - start);
-                break;
-            }
-            at += 8 + length + (length & 1);
-        }
-    }
-    std::vector<int16_t> slots(size / 2);
-    std::memcpy(slots.data(), bytes.data() + start, slots.size() * 2);
-    return slots;
-}
-
-} // namespace
+#include "recording_file.h"
 
 int main(int argc, char** argv)
 {
@@ -50,7 +20,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: sweep_meter FILE LOW HIGH\n");
         return 2;
     }
-    const std::vector<int16_t> recorded = slotsOf(argv[1]);
+    const std::vector<int16_t> recorded = slotsOfFile(argv[1]);
     const double low = std::atof(argv[2]), high = std::atof(argv[3]);
     const SweepFit fit = fitSweep(recorded, low, high);
     std::printf("rate %.3f\n", fit.slope);

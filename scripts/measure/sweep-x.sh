@@ -1,11 +1,20 @@
-# Sourced by measure-sweep.sh for its x mode: the built program under a private X server.
-program=$root/build/test/nfgen
-x=$server/x
-PIN_X=yes
-source "$root/scripts/private-x.sh"
-trap 'stop_x; cleanup' EXIT
+#!/usr/bin/env bash
+# The x mode of sweep.sh (which says what it measures): the built program under a private X
+# server.
+#   bash scripts/measure/sweep-x.sh [ROUNDS]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
+rounds=${1:-5}
+meter=$build/bench/meters/sweep_meter
+need_test_build "$program" "$meter"
 
+scratch work sweep-x
+start_sound_server "$work/server" pipewire pinned
+echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
+x=$work/x
+start_x "$x" pinned
 echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
+# Kept after the end, for a closer look.
 kept=$(mktemp -d /tmp/nfgen-sweep-x.XXXXXX)
 
 # Nanoseconds that the program's threads have run so far: all of them, and the window's thread.
@@ -32,34 +41,23 @@ measure_over() {
         'BEGIN { printf "%.2f %.2f %.2f\n", (a1 - a0) / (s * 1e7), (w1 - w0) / (s * 1e7), (s1 - s0) / s }')
 }
 
-click() {
-    xdotool mousemove --sync --window "$window" "$1" "$2" click 1
-}
-
-type_into() {
-    xdotool mousemove --sync --window "$window" "$1" "$2" click 1 key ctrl+a type "$3"
-}
-
 printf "%-6s %7s %8s %9s %8s %8s %9s %8s %10s %10s %7s\n" round "tone %" "sweep %" "nested %" \
     "window %" "stolen %" "Hz/s" "sound s" "median ms" "longest ms" ">30 ms"
 tones=() sweeps=() nesteds=() rates=() longest=()
 for round in $(seq "$rounds"); do
-    QT_QPA_PLATFORM=xcb taskset -c 0 "$program" >"$x/program.log" 2>&1 &
-    playing=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1)
-    sleep 0.5
-    click 60 268                # Ton ein
+    start_program "$x/program.log" taskset -c 0
+    click Button1               # Ton ein
     sleep 1
     measure_over 8
     tone=$share
-    click 172 268               # Ton aus
-    type_into 76 210 300
-    type_into 188 210 700
+    click Button2               # Ton aus
+    type_into Edit3 300
+    type_into Edit4 700
     pw-record -P stream.capture.sink=true --target "$NFGEN_TEST_SINK" --rate 44100 --channels 2 \
         --format s16 "$x/sweep.wav" &
     recording=$!
     sleep 0.5
-    click 277 212               # Start/Repeat: 400 steps, 10 s
+    click Button7               # Start/Repeat: 400 steps, 10 s
     sleep 1
     measure_over 8
     sweep=$share sweep_window=$window_share sweep_stolen=$stolen
@@ -68,17 +66,16 @@ for round in $(seq "$rounds"); do
     wait "$recording" 2>/dev/null || true
     cp "$x/sweep.wav" "$kept/round-$round.wav"
     # The sweep started again while it runs, the second inside the first's pause.
-    click 277 212
+    click Button7
     sleep 1
-    click 277 212
+    click Button7
     sleep 1
     measure_over 5
     nested=$share
-    click 172 268               # Ton aus ends both
-    click 284 268               # Close
+    click Button2               # Ton aus ends both
+    click BitBtn1               # Close
     wait "$playing" || true
-    playing=
-    "$tests/helpers/sweep_meter" "$x/sweep.wav" 300 700 >"$x/meter" || true
+    "$meter" "$x/sweep.wav" 300 700 >"$x/meter" || true
     read -r _ rate < <(grep '^rate' "$x/meter")
     read -r _ sound < <(grep '^sound' "$x/meter")
     read -r _ _ _ median_ms _ longest_ms _ over < <(grep '^pauses' "$x/meter")
@@ -91,8 +88,8 @@ sweep=$(printf '%s\n' "${sweeps[@]}" | median)
 nested=$(printf '%s\n' "${nesteds[@]}" | median)
 rate=$(printf '%s\n' "${rates[@]}" | median)
 worst_rate=$(printf '%s\n' "${rates[@]}" | sort -g | head -1)
-worst_sweep=$(printf '%s\n' "${sweeps[@]}" | sort -g | tail -1)
-worst_pause=$(printf '%s\n' "${longest[@]}" | sort -g | tail -1)
+worst_sweep=$(printf '%s\n' "${sweeps[@]}" | worst)
+worst_pause=$(printf '%s\n' "${longest[@]}" | worst)
 printf "%-6s %7s %8s %9s %8s %8s %9s\n" median "$tone" "$sweep" "$nested" "" "" "$rate"
 awk -v t="$tone" -v s="$sweep" -v ws="$worst_sweep" -v r="$rate" -v wr="$worst_rate" -v wp="$worst_pause" 'BEGIN {
     printf "sweep above the steady tone: %+.2f percentage points of one core (worst sweep %.2f %%)\n", s - t, ws

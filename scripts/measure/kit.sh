@@ -1,0 +1,210 @@
+# Sourced by the measuring tools: what they start and how it ends. Nothing a tool starts
+# outlives it, whether it ends normally, fails or gets Ctrl-C:
+#   at_exit COMMAND...          runs COMMAND when the tool ends, newest first; before those,
+#                               every process that the tool started and that still runs ends
+#   scratch VAR NAME            a new folder /tmp/nfgen-NAME.XXXXXX in VAR, removed at the end
+#   start_sound_server DIR KIND [pinned]
+#                               a private server (scripts/sound-server.sh: pipewire, desktop,
+#                               switching, pulseaudio) in DIR, its environment exported; pinned:
+#                               its processes on CPU 0. Starting in DIR again replaces it.
+#   start_x DIR [pinned]        Xvfb with Openbox, DISPLAY pointed at it, their logs in DIR
+#   start_program LOG [COMMAND...]
+#                               $program under X (xcb), through COMMAND if given (taskset,
+#                               valgrind, ...): its pid in $playing, its window in $window, its
+#                               output in LOG, shown when no window appears
+#   click CONTROL, point_at CONTROL, type_into CONTROL TEXT
+#                               a click on the window's control (Button1, Edit4, ...), the mouse
+#                               over it, text typed into the field
+#   busy_loops N [CPU], end_busy_loops
+#                               N loops that keep a CPU busy each (all on CPU if given), at nice 0
+#   need_test_build FILE...     stops unless the test build has made each FILE
+#   median, worst               of the numbers on standard input, one a line
+# The tools run with `set -euo pipefail`; $root is the project, $build the test build.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$root/build/test
+program=${NFGEN_PROGRAM:-$build/nfgen}
+
+kit_cleanups=()
+at_exit() {
+    # A clean-up registered in a subshell would be lost with it.
+    if [[ $BASHPID != "$$" ]]; then
+        echo "at_exit $* called in a subshell: nothing would run it" >&2
+        exit 70
+    fi
+    kit_cleanups+=("$(printf '%q ' "$@")")
+}
+
+# The pids of every process below this shell, running (not yet reaped ones left out), read from
+# /proc without starting one more.
+kit_descendants() {
+    local -A children=()
+    local stat pid fields state ppid
+    for stat in /proc/[0-9]*/stat; do
+        read -r fields 2>/dev/null <"$stat" || continue
+        pid=${stat#/proc/} pid=${pid%/stat}
+        # The name in parentheses may hold blanks; the fields after it do not.
+        read -r state ppid _ <<<"${fields##*) }"
+        [[ $state == Z ]] || children[$ppid]+="$pid "
+    done
+    local queue=("$$") parent child
+    kit_found=()
+    while [[ ${#queue[@]} -gt 0 ]]; do
+        parent=${queue[0]} queue=("${queue[@]:1}")
+        for child in ${children[$parent]:-}; do
+            kit_found+=("$child") queue+=("$child")
+        done
+    done
+}
+
+kit_end_descendants() {
+    kit_descendants
+    [[ ${#kit_found[@]} -gt 0 ]] || return 0
+    kill -TERM "${kit_found[@]}" 2>/dev/null || true
+    local _
+    for _ in $(seq 40); do
+        kit_descendants
+        [[ ${#kit_found[@]} -gt 0 ]] || return 0
+        sleep 0.05
+    done
+    kill -KILL "${kit_found[@]}" 2>/dev/null || true
+}
+
+kit_exit() {
+    local status=$? i
+    trap - EXIT INT TERM
+    kit_end_descendants
+    for ((i = ${#kit_cleanups[@]} - 1; i >= 0; i--)); do
+        eval "${kit_cleanups[i]}" || true
+    done
+    exit "$status"
+}
+trap kit_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+scratch() {
+    local -n folder=$1
+    folder=$(mktemp -d "/tmp/nfgen-$2.XXXXXX")
+    at_exit rm -rf "$folder"
+}
+
+declare -A kit_servers=()
+start_sound_server() {
+    local dir=$1 kind=$2
+    # Registered first: a server that fails half-way is stopped as well.
+    [[ -n ${kit_servers[$dir]:-} ]] || at_exit bash "$root/scripts/sound-server.sh" stop "$dir"
+    kit_servers[$dir]=1
+    bash "$root/scripts/sound-server.sh" start "$dir" "$kind"
+    source "$dir/env"
+    if [[ ${3:-} == pinned ]]; then
+        bash "$root/scripts/sound-server.sh" pin "$dir" 0
+    fi
+}
+
+# Waits up to 5 s for COMMAND to succeed.
+kit_await() {
+    local _
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+start_x() {
+    local dir=$1 pin=()
+    [[ ${2:-} == pinned ]] && pin=(taskset -c 0)
+    mkdir -p "$dir"
+    : >"$dir/display"
+    # Xvfb picks a free display and writes its number once it takes clients.
+    "${pin[@]}" Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$dir/display" \
+        2>"$dir/xvfb.log" &
+    if ! kit_await test -s "$dir/display"; then
+        echo "Xvfb did not start within 5 s; it said:" >&2
+        cat "$dir/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=:$(<"$dir/display")
+    openbox >"$dir/openbox.log" 2>&1 &
+    if ! kit_await kit_window_manager_runs; then
+        echo "Openbox did not manage $DISPLAY within 5 s; it said:" >&2
+        cat "$dir/openbox.log" >&2
+        return 1
+    fi
+}
+
+kit_window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+
+# How long start_program waits for the window, in seconds (longer under valgrind).
+window_wait=10
+start_program() {
+    local log=$1
+    shift
+    QT_QPA_PLATFORM=xcb "$@" "$program" >"$log" 2>&1 &
+    playing=$!
+    window=$(timeout "$window_wait" xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1) ||
+        true
+    if [[ -z $window ]]; then
+        echo "nfgen's window did not appear within $window_wait s; it said:" >&2
+        cat "$log" >&2
+        return 1
+    fi
+    # Mapped is not yet drawn: the first click would miss.
+    sleep 0.5
+}
+
+# The middles of the window's controls in its client area, as tests/desktop_test.cpp clicks them.
+declare -A kit_controls=(
+    [Button1]="60 268" [Button2]="172 268" [BitBtn1]="284 268"
+    [Button3]="268 68" [Button4]="308 68" [Button6]="268 148" [Button5]="308 148"
+    [Edit1]="156 66" [Edit3]="76 210" [Edit4]="188 210" [Button7]="277 212"
+)
+# The control's middle as two words in kit_at.
+kit_control() {
+    read -r -a kit_at <<<"${kit_controls[$1]:-}"
+    [[ ${#kit_at[@]} -eq 2 ]] || { echo "the window has no control $1" >&2; return 1; }
+}
+point_at() {
+    kit_control "$1"
+    xdotool mousemove --sync --window "$window" "${kit_at[@]}"
+}
+click() {
+    kit_control "$1"
+    xdotool mousemove --sync --window "$window" "${kit_at[@]}" click 1
+}
+type_into() {
+    kit_control "$1"
+    xdotool mousemove --sync --window "$window" "${kit_at[@]}" click 1 key ctrl+a type "$2"
+}
+
+busy=()
+busy_loops() {
+    local n=$1 pin=() i
+    [[ -n ${2:-} ]] && pin=(taskset -c "$2")
+    for ((i = 0; i < n; i++)); do
+        "${pin[@]}" bash -c 'while :; do :; done' &
+        busy+=($!)
+    done
+}
+end_busy_loops() {
+    [[ ${#busy[@]} -gt 0 ]] || return 0
+    kill "${busy[@]}"
+    wait "${busy[@]}" 2>/dev/null || true
+    busy=()
+}
+
+need_test_build() {
+    local file
+    for file in "$@"; do
+        [[ -x $file ]] || { echo "$file is missing: build the tests first (bash scripts/test.sh)" >&2; exit 1; }
+    done
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+worst() {
+    sort -g | tail -1
+}
