@@ -64,7 +64,7 @@ void shiftChannel(std::vector<int16_t>& r, size_t at, size_t count, long shift)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Recordings, Comparison,
+    Alignment, Comparison,
     testing::Values(
         Disturbance{"Untouched", [](auto&) {}, true, false, 0, 0},
         Disturbance{"OneGap", [](auto& r) { zeros(r, kAt, kQuantum); }, false, true, 1, 0},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sound in front of the tone that no stream of the take played: the verdict says where the
 // tone itself begins, so that a failed take tells a foreign start from a wrong tone.
-TEST(Recordings, AForeignStartSaysWhereTheToneBegins)
+TEST(Alignment, AForeignStartSaysWhereTheToneBegins)
 {
     const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
     std::vector<int16_t> recorded(500, 7);
@@ -140,7 +140,7 @@ TEST(Recordings, AForeignStartSaysWhereTheToneBegins)
 
 // A recording whose first sound lies further into the tone than the recorder was seen to miss
 // is wrong: the stream's start was lost.
-TEST(Recordings, AStartLaterThanTheRecorderMissesIsWrong)
+TEST(Alignment, AStartLaterThanTheRecorderMissesIsWrong)
 {
     const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
     const std::vector<int16_t> recorded(expected.begin() + kRecorderMissedStart + 2,
@@ -154,7 +154,7 @@ TEST(Recordings, AStartLaterThanTheRecorderMissesIsWrong)
 // A jump is told as whole quanta only modulo the tone's period: at 17777 Hz the tone does not
 // repeat within a jump's reach, and 142 slots lost is a difference; at 1000 Hz (882 slots) it
 // looks like one quantum lost, and the message says that it may be less.
-TEST(Recordings, AJumpIsToldAsWholeQuantaOnlyModuloTheTonesPeriod)
+TEST(Alignment, AJumpIsToldAsWholeQuantaOnlyModuloTheTonesPeriod)
 {
     struct Case {
         double frequency;
@@ -176,7 +176,7 @@ TEST(Recordings, AJumpIsToldAsWholeQuantaOnlyModuloTheTonesPeriod)
 
 // The tone's first quantum in one channel a cycle before the other's: the start is found, and
 // the take counts as disturbed.
-TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
+TEST(Alignment, AStartWithOneChannelAQuantumAheadIsADisturbance)
 {
     const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
     std::vector<int16_t> recorded(3000, 0);
@@ -192,7 +192,7 @@ TEST(Recordings, AStartWithOneChannelAQuantumAheadIsADisturbance)
 
 // A step of the tone after the server disturbed the take is still found at its slot: the take
 // then counts as disturbed, never as wrong.
-TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
+TEST(Alignment, AStepAfterADisturbanceIsFoundAtItsSlot)
 {
     const SineTone before{1000.0, 16383.5};
     const SineTone after{1010.0, 16383.5};
@@ -214,7 +214,7 @@ TEST(Recordings, AStepAfterADisturbanceIsFoundAtItsSlot)
     }
 }
 
-TEST(Recordings, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
+TEST(Alignment, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
 {
     Alignment disturbed;
     disturbed.faithful = true;

@@ -372,7 +372,7 @@ TEST_F(Playback, CallsInTheWrongStateFailWithTheirCode)
     expectRefused(otherFormats);
 }
 
-TEST(Library, ReportsVersionTwoThree)
+TEST(PlaybackLibrary, ReportsVersionTwoThree)
 {
     EXPECT_EQ(BASS_GetVersion() >> 16, 0x0203u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);

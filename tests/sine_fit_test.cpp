@@ -60,7 +60,7 @@ TEST_P(SineJudgement, FindsTheStepAndTheToneAndNoJumpButWhereTheSoundJumps)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Recordings, SineJudgement,
+    SineFit, SineJudgement,
     testing::Values(Case{"Whole", [] { return recording(0); }, kStep, false},
                     Case{"AQuantumLost",
                          [] {

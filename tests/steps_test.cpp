@@ -57,9 +57,9 @@ void perform(const std::string& action)
         FAIL() << "unknown action " << action;
 }
 
-class Steps : public WindowTest, public testing::WithParamInterface<StepCase> {};
+class StepButtons : public WindowTest, public testing::WithParamInterface<StepCase> {};
 
-TEST_P(Steps, LeaveFieldsButtonsAndGeneratorAsTheUserExpects)
+TEST_P(StepButtons, LeaveFieldsButtonsAndGeneratorAsTheUserExpects)
 {
     const StepCase& c = GetParam();
     // A level that no step produces, to see which values a step leaves alone.
@@ -88,7 +88,7 @@ TEST_P(Steps, LeaveFieldsButtonsAndGeneratorAsTheUserExpects)
 constexpr double kSeven = 7 * 32767 / 100.0;
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, Steps,
+    Steps, StepButtons,
     testing::Values(
         StepCase{"+10", "1010", "50", "1111", 1010, 7, kSeven},
         // The floor of 1 disables "-10"; "+10" from 1 lands on 10 and enables it only from

@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kSecond = kSlotsPerSecond;
 
-class ToneSwitching : public testing::Test {
+class RecordedWindow : public testing::Test {
 protected:
     // The window's defaults, also before a second take.
     void SetUp() override { restoreWindowDefaults(); }
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(ToneSwitching, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
+TEST_F(RecordedWindow, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
 {
     const Take take = recordAndCompare(
         [] {
@@ -65,7 +65,7 @@ TEST_F(ToneSwitching, TonEinWithTheDefaultsPlays1000HzAtPeaksOf16383)
     expectPeaks(take.recorded, 16383);
 }
 
-TEST_F(ToneSwitching, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
+TEST_F(RecordedWindow, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
 {
     const Take take = recordAndCompare(
         [] {
@@ -88,7 +88,7 @@ TEST_F(ToneSwitching, FrequenciesOutsideTheRangeAreRefusedInTheStatusLine)
     expectClean(take.alignments.front(), kSecond / 4);
 }
 
-TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSilent)
+TEST_F(RecordedWindow, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSilent)
 {
     Form1->Edit1->SetText("1234");
     Form1->Edit2->SetText("abc");
@@ -112,7 +112,7 @@ TEST_F(ToneSwitching, ABadAmplitudeShowsTheConversionErrorAndLeavesTheOutputSile
     EXPECT_TRUE(silent(recorded));
 }
 
-TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
+TEST_F(RecordedWindow, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
 {
     const Take take = withRetriesForServerDisturbance([] {
         restoreWindowDefaults();
@@ -141,7 +141,7 @@ TEST_F(ToneSwitching, TonEinWhileATonePlaysStartsAgainFromPhaseZero)
     EXPECT_LT(second.expectedStart, 64u) << "the second tone did not start at phase 0";
 }
 
-TEST_F(ToneSwitching, ABusyWindowThreadLeavesTheToneUninterrupted)
+TEST_F(RecordedWindow, ABusyWindowThreadLeavesTheToneUninterrupted)
 {
     const Take take = recordAndCompare(
         [] {
@@ -171,7 +171,7 @@ void PrintTo(const Step& s, std::ostream* os)
     *os << s.name;
 }
 
-class StepWhilePlaying : public ToneSwitching, public testing::WithParamInterface<Step> {};
+class StepWhilePlaying : public RecordedWindow, public testing::WithParamInterface<Step> {};
 
 TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
 {
@@ -192,13 +192,13 @@ TEST_P(StepWhilePlaying, ChangesTheToneAtTheNextSlotWithoutAPhaseJump)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, StepWhilePlaying,
+    RecordedWindow, StepWhilePlaying,
     testing::Values(Step{"PlusTen", &TForm1::Button4, {1010.0, 16383.5}, "1010", "50"},
                     // 55 % of 32767: the peaks rise from 16383 to 18021.
                     Step{"PlusFive", &TForm1::Button5, {1000.0, 55 * 32767 / 100.0}, "1000", "55"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ToneSwitching, ASweepRisesBy40HzASecond)
+TEST_F(RecordedWindow, ASweepRisesBy40HzASecond)
 {
     Form1->Edit4->SetText("400");
     const auto recorded = record([] { click(Form1->Button7); });

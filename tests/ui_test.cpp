@@ -266,9 +266,9 @@ std::vector<std::string> visibleState()
     return state;
 }
 
-class ToneSwitching : public WindowTest {};
+class WindowToneSwitching : public WindowTest {};
 
-TEST_F(ToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
+TEST_F(WindowToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
 {
     const auto before = visibleState();
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -277,7 +277,7 @@ TEST_F(ToneSwitching, TonAusWithNothingPlayingOnlySetsTheStopFlag)
     EXPECT_EQ(bass_double::callNames(), (std::vector<std::string>{"BASS_Stop", "BASS_Free"}));
 }
 
-TEST_F(ToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
+TEST_F(WindowToneSwitching, AFailedInitShowsTheErrorOwnedByTheWindow)
 {
     bass_double::reset({.initError = 23});
     Form1->Label5->SetCaption("Wiedergabe kann nicht gestartet werden.");
@@ -320,7 +320,7 @@ Names operator+(Names a, const Names& b)
     return a;
 }
 
-class Commands : public WindowTest {};
+class WindowCommands : public WindowTest {};
 
 class TonEin : public WindowTest, public testing::WithParamInterface<StartCase> {};
 
@@ -346,7 +346,7 @@ TEST_P(TonEin, CallsTheLibraryInOrderAndEndsWhereAStepFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ToneSwitching, TonEin,
+    Window, TonEin,
     testing::Values(
         StartCase{"Plays", {}, "1000", kOpened + Names{"BASS_ChannelPlay"}, "", ""},
         StartCase{"PlaysTheLowestFrequency", {}, "1", kOpened + Names{"BASS_ChannelPlay"}, "", ""},
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Wiedergabe kann nicht gestartet werden.\r\n(error code: 5)", ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(Commands, TonEinOpensWithTheWindowAndTheFieldsValues)
+TEST_F(WindowCommands, TonEinOpensWithTheWindowAndTheFieldsValues)
 {
     bass_double::reset({.stream = 0x77});
     click(Form1->Button1);
@@ -389,7 +389,7 @@ TEST_F(Commands, TonEinOpensWithTheWindowAndTheFieldsValues)
     EXPECT_EQ(Frequency.load(), 1000.0);
 }
 
-TEST_F(Commands, ClosingLeavesTheWindowWorkingUntilTheMainLoopReadsTheRequest)
+TEST_F(WindowCommands, ClosingLeavesTheWindowWorkingUntilTheMainLoopReadsTheRequest)
 {
     Form1->close();
     QTest::qWait(50);

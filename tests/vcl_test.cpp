@@ -28,7 +28,7 @@ struct TitleCase {
     const char* title;
 };
 
-TEST(Application, TitleIsTheFileNameUpToItsFirstDotCapitalisedOnlyAtTheStart)
+TEST(VclApplication, TitleIsTheFileNameUpToItsFirstDotCapitalisedOnlyAtTheStart)
 {
     for (const TitleCase& c : {TitleCase{"/usr/bin/nfgen", "nfgen"},
                                TitleCase{"/opt/NFGEN.bin", "Nfgen"},
@@ -43,7 +43,7 @@ uint32_t nearTheWrap()
     return 0xFFFFFFF0u;
 }
 
-TEST(SystemServices, TheQuitRequestIsTakenOnceWithItsExitCode)
+TEST(VclSystemServices, TheQuitRequestIsTakenOnceWithItsExitCode)
 {
     PostQuitMessage(7);
     TMsg message;
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-TEST(SystemServices, TheQuitRequestPutBackByEveryPauseWakesTheLoopOnce)
+TEST(VclSystemServices, TheQuitRequestPutBackByEveryPauseWakesTheLoopOnce)
 {
     WakeUpCounter counter;
     QCoreApplication::instance()->installEventFilter(&counter);
@@ -95,7 +95,7 @@ TEST(SystemServices, TheQuitRequestPutBackByEveryPauseWakesTheLoopOnce)
     EXPECT_EQ(counter.count, 1);
 }
 
-TEST(SystemServices, TheTickCounterCanBeReplaced)
+TEST(VclSystemServices, TheTickCounterCanBeReplaced)
 {
     const uint32_t before = GetTickCount();
     QTest::qWait(50);
@@ -117,7 +117,7 @@ uint32_t pauseOf(uint32_t ms)
     return GetTickCount() - start;
 }
 
-TEST(SystemServices, AWaitEndsOnTimeAlsoWithoutATimerDescriptor)
+TEST(VclSystemServices, AWaitEndsOnTimeAlsoWithoutATimerDescriptor)
 {
     // Late enough to tell a wait that only another event ended.
     QTimer::singleShot(2000, [] {});
@@ -157,7 +157,7 @@ int sleepsWhile(const std::function<void()>& during)
 
 // What runs inside a pause once the pause's own time has passed: a sweep started again from
 // inside it, or a box opened from there. Each must sleep until its own wake-up.
-TEST(SystemServices, LoopsInsideAPauseSleepUntilTheirOwnWakeUp)
+TEST(VclSystemServices, LoopsInsideAPauseSleepUntilTheirOwnWakeUp)
 {
     struct Case {
         const char* inside;
@@ -189,7 +189,7 @@ TEST(SystemServices, LoopsInsideAPauseSleepUntilTheirOwnWakeUp)
     }
 }
 
-TEST(Form, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)
+TEST(VclForm, WithoutAReportedFrameTheClientAreaIsWhatTheDesignedFrameLeaves)
 {
     TForm form;
     form.setWindowFlag(Qt::FramelessWindowHint);

@@ -155,7 +155,7 @@ start_program() {
     sleep 0.5
 }
 
-# The middles of the window's controls in its client area, as tests/desktop_test.cpp clicks them.
+# The middles of the window's controls in its client area, as tests/x11_test.cpp clicks them.
 declare -A kit_controls=(
     [Button1]="60 268" [Button2]="172 268" [BitBtn1]="284 268"
     [Button3]="268 68" [Button4]="308 68" [Button6]="268 148" [Button5]="308 148"

@@ -28,7 +28,7 @@ for option in "${@:2}"; do
 done
 suites=(playback_test ui_playback_test fault_test desktop_graph_test switching_graph_test
         pulseaudio_test)
-[[ $x == yes ]] && suites+=(desktop_test wayland_test)
+[[ $x == yes ]] && suites+=(x11_test wayland_test)
 [[ -n ${NFGEN_SUITES:-} ]] && read -r -a suites <<<"$NFGEN_SUITES"
 tests=${NFGEN_TESTS:-$build/tests}
 pattern=${NFGEN_FILTER:-*}

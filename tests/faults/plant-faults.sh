@@ -57,7 +57,7 @@ for fault in "${faults[@]}"; do
     log=$work/$fault/ctest.log
     LD_LIBRARY_PATH=$work/$fault/build/platform/audio \
         ctest --test-dir "$build" --timeout 300 \
-        -E '^(Desktop|Clicked|Wayland|Alsa|package_test|reproducible_package_test)' >"$log" 2>&1 || true
+        -E '^(X11|Wayland|Alsa|package_test|reproducible_package_test)' >"$log" 2>&1 || true
     # CTest's list of the tests that failed: "<TAB>113 - NAME (Failed)".
     failures=$(sed -n -E 's/^[[:space:]]+[0-9]+ - (.*) \([^()]*\)$/\1/p' "$log")
     if [[ -z $failures ]]; then

@@ -5,7 +5,7 @@
 #   check-package.sh BUILD_DIR DESKTOP_TEST WAYLAND_TEST APP_ID PRIVATE_LIBDIR
 set -euo pipefail
 build=$1
-desktop_test=$2
+x11_test=$2
 wayland_test=$3
 id=$4
 libdir=$5
@@ -62,6 +62,6 @@ run_unpacked() {
         --gtest_filter="$filter" | tee "$log"
     grep -q "^\[  PASSED  \] $passed\.\$" "$log" || fail "$(basename "$program") did not run"
 }
-run_unpacked "$desktop_test" 'Desktop.TonEin*:Desktop.TheInstalled*' "2 tests"
+run_unpacked "$x11_test" 'X11.TonEin*:X11.TheInstalled*' "2 tests"
 run_unpacked "$wayland_test" 'Wayland.TheWindowCarries*' "1 test"
 echo "check-package: $(basename "$deb") installs and plays"

@@ -68,7 +68,7 @@ enum class Closing { CloseButton, WindowManager };
 using Actions = std::function<void(const std::string& window)>;
 using Comparison = std::function<std::vector<Alignment>(const std::vector<int16_t>& recorded)>;
 
-class Desktop : public SessionSuite<XSession> {
+class X11 : public SessionSuite<XSession> {
 protected:
 
     // Records the sink while the program starts, `actions` run on its window and the program is
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(Desktop, TonEinPlaysTheDefaultToneAndTonAusSilencesIt)
+TEST_F(X11, TonEinPlaysTheDefaultToneAndTonAusSilencesIt)
 {
     const Take take = run(
         [](const std::string& window) {
@@ -139,7 +139,7 @@ void PrintTo(const Step& s, std::ostream* os)
     *os << s.name;
 }
 
-class StepWhilePlaying : public Desktop, public testing::WithParamInterface<Step> {};
+class StepWhilePlaying : public X11, public testing::WithParamInterface<Step> {};
 
 TEST_P(StepWhilePlaying, ChangesTheToneAtOneSlotWithoutAPhaseJump)
 {
@@ -158,7 +158,7 @@ TEST_P(StepWhilePlaying, ChangesTheToneAtOneSlotWithoutAPhaseJump)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Clicked, StepWhilePlaying,
+    X11, StepWhilePlaying,
     testing::Values(Step{"PlusTen", kPlusTen, {1010.0, 16383.5}},
                     Step{"MinusTen", kMinusTen, {990.0, 16383.5}},
                     // 55 % of 32767: the peaks rise from 16383 to 18021.
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Step{"MinusFive", kMinusFive, {1000.0, 45 * 32767 / 100.0}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(Desktop, AFrequencyOfZeroShowsTheStatusLineAndPlaysNothing)
+TEST_F(X11, AFrequencyOfZeroShowsTheStatusLineAndPlaysNothing)
 {
     size_t redBefore = 0;
     size_t redAfter = 0;
@@ -182,7 +182,7 @@ TEST_F(Desktop, AFrequencyOfZeroShowsTheStatusLineAndPlaysNothing)
     EXPECT_TRUE(silent(take.recorded));
 }
 
-TEST_F(Desktop, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
+TEST_F(X11, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
 {
     const Take take = run(
         [](const std::string& window) {
@@ -214,7 +214,7 @@ std::vector<std::string> iconSizesOf(const std::string& window)
 }
 
 // As a screen reader reads the window out: each field by the label beside it.
-TEST_F(Desktop, AScreenReaderTellsTheFourFieldsApartByTheirLabels)
+TEST_F(X11, AScreenReaderTellsTheFourFieldsApartByTheirLabels)
 {
     const AccessibilityBus bus;
     ASSERT_EQ(bus.error(), "");
@@ -228,7 +228,7 @@ TEST_F(Desktop, AScreenReaderTellsTheFourFieldsApartByTheirLabels)
     EXPECT_EQ(names, (std::vector<std::string>{"Amplitude", "Frequenz", "Start", "Stopp"}));
 }
 
-TEST_F(Desktop, TheInstalledWindowShowsTheApplicationsIcon)
+TEST_F(X11, TheInstalledWindowShowsTheApplicationsIcon)
 {
     const std::filesystem::path prefix = artifact("installed");
     const std::string nfgen = installedProgram(prefix);
