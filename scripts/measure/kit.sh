@@ -144,8 +144,9 @@ start_program() {
     shift
     QT_QPA_PLATFORM=xcb "$@" "$program" >"$log" 2>&1 &
     playing=$!
-    window=$(timeout "$window_wait" xdotool search --sync --onlyvisible --name "Vers.3.2" | head -1) ||
-        true
+    # --foreground: in a process group of its own, xdotool would not get the terminal's Ctrl-C.
+    window=$(timeout --foreground "$window_wait" xdotool search --sync --onlyvisible \
+        --name "Vers.3.2" | head -1) || true
     if [[ -z $window ]]; then
         echo "nfgen's window did not appear within $window_wait s; it said:" >&2
         cat "$log" >&2

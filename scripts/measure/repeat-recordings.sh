@@ -104,8 +104,11 @@ for run in $(seq "$runs"); do
             switching_graph_test) on=$switching ;;
             pulseaudio_test) on=$pulse ;;
         esac
+        # In the background: timeout runs it in a process group of its own, which the
+        # terminal's Ctrl-C does not reach, and a wait ends on it at once.
         QT_QPA_PLATFORM=offscreen timeout 300 bash "$root/tests/support/with-sound-server.sh" "$on" \
-            "$tests/$suite" --gtest_filter="$filter" >"$out/last.txt" 2>&1 </dev/null || status=$?
+            "$tests/$suite" --gtest_filter="$filter" >"$out/last.txt" 2>&1 </dev/null &
+        wait $! || status=$?
         kill "$sampler"
         wait "$sampler" 2>/dev/null || true
         verdict=
