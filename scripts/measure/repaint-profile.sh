@@ -38,5 +38,6 @@ wait "$playing" || true
 dump=$(ls "$out"/callgrind.out.*.1)
 total=$(callgrind_annotate "$dump" | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
 echo "instructions in paint-and-flush during 40 steps: $total, $((total / 40)) a step"
-callgrind_annotate --inclusive=yes "$dump" | sed -n '/^Ir/,$p' | head -45
+# awk reads to the end: head would close the pipe early, and pipefail end the tool with it.
+callgrind_annotate --inclusive=yes "$dump" | awk '/^Ir/ { shown = 1 } shown && lines++ < 45'
 echo "profile in $dump"
