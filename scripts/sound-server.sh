@@ -41,6 +41,7 @@ start() {
         *) echo "unknown sound server $kind" >&2; return 2 ;;
     esac
     await_default_sink
+    warm_up
     write_env "$dir"
 }
 
@@ -126,6 +127,18 @@ await_default_sink() {
         [[ $tries -lt 100 ]] || { echo "null sink did not become the default" >&2; return 1; }
         sleep 0.1
     done
+}
+
+# A fifth of a second played into the sink while its monitor is recorded. The first recording
+# on a new server at times lost the start of the tone (one quantum, in 1 of 60 new servers;
+# none of 93 recordings on a server that had recorded before), which a desktop's long-running
+# server has long left behind.
+warm_up() {
+    parec -d "$SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 >/dev/null &
+    local recorder=$!
+    head -c $((44100 / 5 * 4)) /dev/zero | pacat --raw --format=s16le --rate=44100 --channels=2
+    kill "$recorder" 2>/dev/null || true
+    wait "$recorder" 2>/dev/null || true
 }
 
 # Quoted, so that a folder with blanks or quotes in its name survives sourcing.

@@ -1,5 +1,5 @@
-// Built with ThreadSanitizer: the window's side writes the tone while SDL's audio thread runs
-// the callback of the real library.
+// Built with ThreadSanitizer: the window's side writes the tone while PipeWire's data thread
+// runs the callback of the real library (on the tests' private PipeWire server).
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -71,7 +71,9 @@ kit_end_descendants() {
 
 kit_exit() {
     local status=$? i
-    trap - EXIT INT TERM
+    # A second Ctrl-C must not cut the clean-up short.
+    trap '' INT TERM
+    trap - EXIT
     kit_end_descendants
     for ((i = ${#kit_cleanups[@]} - 1; i >= 0; i--)); do
         eval "${kit_cleanups[i]}" || true
@@ -115,7 +117,6 @@ start_x() {
     local dir=$1 pin=()
     [[ ${2:-} == pinned ]] && pin=(taskset -c 0)
     mkdir -p "$dir"
-    : >"$dir/display"
     # Xvfb picks a free display and writes its number once it takes clients.
     "${pin[@]}" Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$dir/display" \
         2>"$dir/xvfb.log" &
