@@ -25,6 +25,7 @@ std::vector<int16_t> slotsOfFile(const std::string& path)
         }
     }
     std::vector<int16_t> slots(size / 2);
-    std::memcpy(slots.data(), bytes.data() + start, slots.size() * 2);
+    if (!slots.empty())
+        std::memcpy(slots.data(), bytes.data() + start, slots.size() * 2);
     return slots;
 }
