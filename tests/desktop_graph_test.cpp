@@ -135,8 +135,7 @@ RangeTake recordAcrossTheRange(int frequency)
     const std::vector<float> recorded = recorder.stopFloats();
     RangeTake take;
     const std::vector<double> left = channelOf(recorded, 0);
-    const auto start = static_cast<size_t>(
-        std::find_if(left.begin(), left.end(), [](double s) { return s != 0; }) - left.begin());
+    const size_t start = firstSoundOf(left);
     const size_t begin = start + kSettle, end = begin + static_cast<size_t>(kGraphRate);
     if (end > left.size()) {
         take.alignment.problem = "too little sound in the recording";

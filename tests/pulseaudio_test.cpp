@@ -65,9 +65,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
         stream = listedStream("Sinuston");
         std::ofstream(stepped).put('\n');
         EXPECT_TRUE(awaitSound(recorder, 3 * kSlotsPerSecond));
-        // What the program played until it was closed: while it ends, the sanitizers' leak
-        // check stops every thread of its, the audio thread too, and the tone that it leaves
-        // playing then has a gap that is none of the program's.
+        // What the program played until it was closed.
         const size_t beforeClose = recorder.slotsSoFar();
         std::ofstream(played).put('\n');
         lines = linesOf(child, {.skipping = "span "});
@@ -134,8 +132,7 @@ TEST(PulseAudio, TheTopOfTheRangeReachesA48000HzSinkAtItsLevel)
     waitFor(child);
     const std::vector<float> recorded = recorder.stopFloats();
     const std::vector<double> left = channelOf(recorded, 0);
-    const auto start = static_cast<size_t>(
-        std::find_if(left.begin(), left.end(), [](double s) { return s != 0; }) - left.begin());
+    const size_t start = firstSoundOf(left);
     const size_t begin = start + static_cast<size_t>(kRate / 4);
     const size_t end = begin + static_cast<size_t>(kRate);
     ASSERT_LE(end, left.size()) << "too little of the tone reached the sink";

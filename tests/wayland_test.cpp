@@ -56,9 +56,7 @@ protected:
                 return Take{recorder.stop(), {}};
             }
             actions(window);
-            // What the program played until it was closed: while it ends, the sanitizers'
-            // leak check stops every thread of its, the audio thread too, and the tone that it
-            // leaves playing then has a gap that is none of the window's.
+            // What the program played until it was closed.
             const size_t beforeClose = recorder.slotsSoFar();
             EXPECT_TRUE(window.press("Close"));
             const std::string said = restOfOutput(nfgen);

@@ -82,9 +82,7 @@ protected:
             Child nfgen = spawnChild(program(), {}, {{"QT_QPA_PLATFORM", "xcb"}});
             const std::string window = XSession::awaitWindow("Vers.3.2");
             EXPECT_NE(window, "") << "the window did not appear";
-            // What the program played until it was closed: while it ends, the sanitizers'
-            // leak check stops every thread of its, the audio thread too, and the tone that it
-            // leaves playing then has a gap that is none of the window's.
+            // What the program played until it was closed.
             size_t beforeClose = 0;
             if (!window.empty()) {
                 actions(window);

@@ -50,6 +50,14 @@ size_t find(const std::vector<int16_t>& recorded, size_t at, const std::vector<i
     return expected.size();
 }
 
+// Where the recording at `at` goes on with the tone within half the search window around
+// expected slot `near`, or expected.size(): a dropped or repeated stretch, not wrong samples.
+size_t findNearby(const std::vector<int16_t>& recorded, size_t at,
+                  const std::vector<int16_t>& expected, size_t near)
+{
+    return find(recorded, at, expected, near > kSearchWindow / 2 ? near - kSearchWindow / 2 : 0);
+}
+
 // The first shift by whole quanta, one quantum ahead, one behind, two ahead and so on, in slots,
 // for which `fits` holds; 0 if none does. Only these shifts are tried: a tone repeats itself
 // after a few periods, so the first match nearby could lie anywhere.
@@ -304,8 +312,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             }
             // Where the tone picks up again tells a dropped or repeated stretch from wrong
             // samples.
-            const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
-            const size_t resumes = find(recorded, r, expected, nearby);
+            const size_t resumes = findNearby(recorded, r, expected, e);
             result.problem += "slot " + std::to_string(r) + " of the recording is " +
                              std::to_string(recorded[r]) + ", expected slot " + std::to_string(e) +
                              " is " + std::to_string(expected[e]) +
@@ -323,18 +330,18 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         // Or whole quanta of the recording replaced by silence while the tone's time went on,
         // which a recorder that missed its cycles shows (fault_test under load, once).
         const size_t zeros = r - gapStart;
-        if (!continuesAt(recorded, r, expected, e) && wholeQuanta(zeros) != 0 &&
+        const long silencedQuanta = wholeQuanta(zeros);
+        if (!continuesAt(recorded, r, expected, e) && silencedQuanta != 0 &&
             continuesAt(recorded, r, expected, e + zeros)) {
             ++result.jumps;
             result.problem += "at slots " + std::to_string(gapStart) + " to " + std::to_string(r) +
-                              " the recording lost " + quantaText(wholeQuanta(zeros)) +
+                              " the recording lost " + quantaText(silencedQuanta) +
                               " to silence; ";
             e += zeros;
             continue;
         }
         if (!continuesAt(recorded, r, expected, e)) {
-            const size_t nearby = e > kSearchWindow / 2 ? e - kSearchWindow / 2 : 0;
-            const size_t resumes = find(recorded, r, expected, nearby);
+            const size_t resumes = findNearby(recorded, r, expected, e);
             result.problem += "after the zeros at slots " + std::to_string(gapStart) + " to " +
                               std::to_string(r) + " the recording does not go on at expected slot " +
                               std::to_string(e) +

@@ -14,12 +14,6 @@ std::vector<int16_t> untilClosed(const std::vector<int16_t>& recording, size_t s
     return {recording.begin(), recording.begin() + static_cast<long>(std::min(slots, recording.size()))};
 }
 
-size_t firstSoundOf(const std::vector<int16_t>& recording)
-{
-    return std::find_if(recording.begin(), recording.end(), [](int16_t s) { return s != 0; }) -
-           recording.begin();
-}
-
 size_t endOfSoundOf(const std::vector<int16_t>& recording)
 {
     return recording.rend() -

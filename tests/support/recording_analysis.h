@@ -1,6 +1,7 @@
 // What a recording of the sink shows: where the sound is, a step of the tone, a sweep's rate.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -10,10 +11,19 @@
 #include "offline_tone.h"
 
 bool silent(const std::vector<int16_t>& recording);
-// The first `slots` of the recording: what a program played before it was closed.
+// The first `slots` of the recording: what a program played before it was closed. A test that
+// closes the program while its tone plays judges that much: while the program ends, the
+// sanitizers' leak check stops all its threads, the audio thread too, and the tone left playing
+// then has a gap that is none of the program's.
 std::vector<int16_t> untilClosed(const std::vector<int16_t>& recording, size_t slots);
-// The first slot that is not 0, or the size if there is none.
-size_t firstSoundOf(const std::vector<int16_t>& recording);
+// The first slot (or sample of one channel) that is not 0, or the size if there is none.
+template <typename Sample>
+size_t firstSoundOf(const std::vector<Sample>& recording)
+{
+    return static_cast<size_t>(
+        std::find_if(recording.begin(), recording.end(), [](Sample s) { return s != 0; }) -
+        recording.begin());
+}
 // One past the last slot that is not 0, or 0 if there is none.
 size_t endOfSoundOf(const std::vector<int16_t>& recording);
 
