@@ -23,24 +23,15 @@ scratch work cpu
 server=$work/server results=$work/results
 echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
 
-# Nanoseconds on CPU of every thread that the processes have now.
-runtime() {
-    local pid sum=0
-    for pid in "$@"; do
-        sum=$((sum + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')))
-    done
-    echo "$sum"
-}
-
 measure() {
     local name=$1; shift
     taskset -c 0 "$@" >/dev/null 2>&1 &
     playing=$!
     sleep 2
     local p0 s0 p1 s1
-    p0=$(runtime "$playing"); s0=$(runtime "${servers[@]}")
+    p0=$(run_time "$playing"); s0=$(run_time "${servers[@]}")
     sleep "$seconds"
-    p1=$(runtime "$playing"); s1=$(runtime "${servers[@]}")
+    p1=$(run_time "$playing"); s1=$(run_time "${servers[@]}")
     kill "$playing"; wait "$playing" 2>/dev/null || true
     awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t="$seconds" \
         'BEGIN { f = 100 / (t * 1e9); printf "%-8s %7.2f %7.2f %7.2f\n", n, p * f, s * f, (p + s) * f }' |

@@ -17,6 +17,7 @@
 #                               over it, text typed into the field
 #   busy_loops N [CPU], end_busy_loops
 #                               N loops that keep a CPU busy each (all on CPU if given), at nice 0
+#   run_time PID...             nanoseconds that every thread of the processes has run so far
 #   need_test_build FILE...     stops unless the test build has made each FILE
 #   median, worst               of the numbers on standard input, one a line
 # The tools run with `set -euo pipefail`; $root is the project, $build the test build.
@@ -195,6 +196,14 @@ end_busy_loops() {
     kill "${busy[@]}"
     wait "${busy[@]}" 2>/dev/null || true
     busy=()
+}
+
+run_time() {
+    local pid sum=0
+    for pid in "$@"; do
+        sum=$((sum + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')))
+    done
+    echo "$sum"
 }
 
 need_test_build() {

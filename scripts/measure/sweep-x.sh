@@ -17,10 +17,7 @@ echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
 # Kept after the end, for a closer look.
 kept=$(mktemp -d /tmp/nfgen-sweep-x.XXXXXX)
 
-# Nanoseconds that the program's threads have run so far: all of them, and the window's thread.
-runtime() {
-    cat /proc/"$playing"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'
-}
+# Nanoseconds that the program's window thread has run so far.
 window_runtime() {
     awk '{ print $1 + 0 }' /proc/"$playing"/task/"$playing"/schedstat 2>/dev/null || echo 0
 }
@@ -34,10 +31,10 @@ stolen_ticks() {
 # ($window_share), and the time stolen from CPU 0 ($stolen).
 measure_over() {
     local all0 window0 stolen0
-    all0=$(runtime) window0=$(window_runtime) stolen0=$(stolen_ticks)
+    all0=$(run_time "$playing") window0=$(window_runtime) stolen0=$(stolen_ticks)
     sleep "$1"
-    read -r share window_share stolen < <(awk -v a0="$all0" -v a1="$(runtime)" -v w0="$window0" \
-        -v w1="$(window_runtime)" -v s0="$stolen0" -v s1="$(stolen_ticks)" -v s="$1" \
+    read -r share window_share stolen < <(awk -v a0="$all0" -v a1="$(run_time "$playing")" \
+        -v w0="$window0" -v w1="$(window_runtime)" -v s0="$stolen0" -v s1="$(stolen_ticks)" -v s="$1" \
         'BEGIN { printf "%.2f %.2f %.2f\n", (a1 - a0) / (s * 1e7), (w1 - w0) / (s * 1e7), (s1 - s0) / s }')
 }
 

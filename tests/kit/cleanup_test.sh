@@ -68,7 +68,10 @@ for mode in normal failure interrupted; do
     done
     if [[ $status -ne $expected || ${#left[@]} -gt 0 || -e $folder ]]; then
         failures=$((failures + 1))
-        echo "$mode: FAILED: status $status (expected $expected), ${#left[@]} of ${#started[@]} processes left${folder:+, folder $folder $( [[ -e $folder ]] && echo left || echo removed)}"
+        folder_state=removed
+        [[ -e $folder ]] && folder_state=left
+        echo "$mode: FAILED: status $status (expected $expected)," \
+            "${#left[@]} of ${#started[@]} processes left, folder $folder $folder_state"
         for pid in "${left[@]}"; do echo "    left: $(describe "$pid")"; done
         sed 's/^/    said: /' "$work/$mode.out"
         kill -KILL "${left[@]}" 2>/dev/null || true
