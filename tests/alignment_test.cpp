@@ -36,7 +36,7 @@ class Comparison : public testing::TestWithParam<Disturbance> {};
 
 TEST_P(Comparison, TellsTheServersDisturbancesFromWrongSamples)
 {
-    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    const auto expected = offlineTone(kDefaultTone, 4 * kSlotsPerSecond);
     // The recording misses the stream's first slots and holds silence after it.
     std::vector<int16_t> recorded(expected.begin() + 30, expected.begin() + 3 * kSlotsPerSecond);
     recorded.insert(recorded.end(), 4000, 0);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // tone itself begins, so that a failed take tells a foreign start from a wrong tone.
 TEST(Alignment, AForeignStartSaysWhereTheToneBegins)
 {
-    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    const auto expected = offlineTone(kDefaultTone, 4 * kSlotsPerSecond);
     std::vector<int16_t> recorded(500, 7);
     recorded.insert(recorded.end(), expected.begin(), expected.begin() + kSlotsPerSecond);
 
@@ -142,7 +142,7 @@ TEST(Alignment, AForeignStartSaysWhereTheToneBegins)
 // is wrong: the stream's start was lost.
 TEST(Alignment, AStartLaterThanTheRecorderMissesIsWrong)
 {
-    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    const auto expected = offlineTone(kDefaultTone, 4 * kSlotsPerSecond);
     const std::vector<int16_t> recorded(expected.begin() + kRecorderMissedStart + 2,
                                         expected.begin() + kSlotsPerSecond);
     const Alignment late = alignRecording(recorded, expected);
@@ -178,7 +178,7 @@ TEST(Alignment, AJumpIsToldAsWholeQuantaOnlyModuloTheTonesPeriod)
 // the take counts as disturbed.
 TEST(Alignment, AStartWithOneChannelAQuantumAheadIsADisturbance)
 {
-    const auto expected = offlineTone({1000.0, 16383.5}, 4 * kSlotsPerSecond);
+    const auto expected = offlineTone(kDefaultTone, 4 * kSlotsPerSecond);
     std::vector<int16_t> recorded(3000, 0);
     recorded.insert(recorded.end(), expected.begin(), expected.begin() + 2 * kSlotsPerSecond);
     shiftChannel(recorded, 3000 - kQuantum + 1, 2 * kQuantum, kQuantum);
@@ -194,7 +194,7 @@ TEST(Alignment, AStartWithOneChannelAQuantumAheadIsADisturbance)
 // then counts as disturbed, never as wrong.
 TEST(Alignment, AStepAfterADisturbanceIsFoundAtItsSlot)
 {
-    const SineTone before{1000.0, 16383.5};
+    const SineTone before = kDefaultTone;
     const SineTone after{1010.0, 16383.5};
     const auto played = offlineTone(before, 4 * kSlotsPerSecond, 150000, after);
     struct Case {

@@ -96,7 +96,7 @@ Alignment recordTakes(const OwnServer& server, const Child& child)
             linesOf(child, {.upTo = "took " + std::to_string(take)});
             Take t{recorder.stop(), {}};
             t.alignments.push_back(
-                alignRecording(t.recorded, offlineTone({1000.0, 16383.5}, 2 * kSlotsPerSecond)));
+                alignRecording(t.recorded, offlineTone(kDefaultTone, 2 * kSlotsPerSecond)));
             return t;
         },
         std::chrono::milliseconds(0));
