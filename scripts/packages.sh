@@ -1,4 +1,5 @@
-# The Debian 12 packages nfgen needs, in one place for every script.
+# The packages nfgen needs on Debian 12 and 13, in one place for every script; where a
+# library's name differs between them (clang's runtime), the release's default package names it.
 # shellcheck disable=SC2034
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
@@ -9,7 +10,7 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpulse-dev pulseaudio-utils pulseaudio
     pipewire pipewire-pulse wireplumber dbus-daemon
-    clang libclang-rt-14-dev
+    clang libclang-rt-dev
     xvfb x11-utils openbox xdotool imagemagick
     weston qt6-wayland at-spi2-core libatspi2.0-dev dbus-bin
     librsvg2-bin dpkg-dev desktop-file-utils appstream hicolor-icon-theme lintian man-db

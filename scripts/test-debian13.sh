@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs README's test command on Debian 13 from a Debian 12 (or 13) machine, as root: in a
+# fresh Debian 13 root made with debootstrap from the package mirror that apt already uses,
+# on a clean clone of this repository's HEAD, in private mount and pid namespaces, so that
+# nothing it mounts or starts outlives it, even when it is killed.
+#
+# The fresh root is kept as a tarball in NFGEN_ROOT_CACHE (default /var/cache/nfgen) and made
+# again when it is a week old; the packages that the test command downloads are kept there
+# too. Every run unpacks a copy of its own. Arguments go to scripts/test.sh's environment as
+# NAME=VALUE, for example NFGEN_TEST_SANITIZERS=no.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+suite=trixie
+cache=${NFGEN_ROOT_CACHE:-/var/cache/nfgen}
+tarball=$cache/$suite-minbase.tar
+archives=$cache/$suite-archives
+
+[[ $(id -u) -eq 0 ]] || { echo "$0: needs root (debootstrap, chroot, namespaces)" >&2; exit 2; }
+for setting in "$@"; do
+    [[ $setting =~ ^NFGEN_[A-Z_]+=[A-Za-z0-9_.,-]*$ ]] ||
+        { echo "$0: not a NFGEN_NAME=value setting: $setting" >&2; exit 2; }
+done
+
+# The mirror that apt here already uses, never one written into this repository.
+mirror() {
+    local uri
+    uri=$(awk '$1 == "URIs:" { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null) ||
+        true
+    [[ -n $uri ]] || uri=$(awk '$1 == "deb" && $2 !~ /^\[/ { print $2; exit }' /etc/apt/sources.list)
+    [[ -n $uri ]] || { echo "$0: apt's sources name no Debian mirror" >&2; exit 1; }
+    echo "$uri"
+}
+
+work=$(mktemp -d /var/tmp/nfgen-$suite.XXXXXX)
+# The namespaces took every mount with them, so nothing under the root is mounted here.
+trap 'rm -rf --one-file-system "$work"' EXIT
+
+if [[ ! -s $tarball ]] || [[ -n $(find "$tarball" -mtime +6) ]]; then
+    command -v debootstrap >/dev/null || {
+        apt-get update -q
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
+    }
+    echo "making a fresh Debian 13 root with debootstrap"
+    debootstrap --variant=minbase --include=git,ca-certificates,sudo "$suite" "$work/fresh" \
+        "$(mirror)" >"$work/debootstrap.log" 2>&1 || {
+        tail -n 30 "$work/debootstrap.log" >&2
+        exit 1
+    }
+    mkdir -p "$cache"
+    tar -C "$work/fresh" --numeric-owner -cf "$tarball.new" .
+    mv "$tarball.new" "$tarball"
+    rm -rf --one-file-system "$work/fresh"
+fi
+
+rootfs=$work/root
+mkdir -p "$rootfs" "$archives/partial"
+tar -C "$rootfs" --numeric-owner -xf "$tarball"
+cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
+git clone -q --no-local "$root" "$rootfs/src/nfgen"
+echo "Debian $(cat "$rootfs/etc/debian_version") root at $rootfs, testing $(git -C "$root" rev-parse --short HEAD)"
+
+unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
+    r=$1 archives=$2
+    shift 2
+    mount -t proc proc "$r/proc"
+    mount -t sysfs sys "$r/sys"
+    mount --rbind /dev "$r/dev"
+    mount -t tmpfs tmpfs "$r/dev/shm"
+    mount -t tmpfs tmpfs "$r/run"
+    mount -t tmpfs tmpfs "$r/tmp"
+    mount --bind "$archives" "$r/var/cache/apt/archives"
+    exec chroot "$r" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        "$@" bash -c "cd /src/nfgen && exec bash scripts/test.sh </dev/null"
+' nfgen-"$suite" "$rootfs" "$archives" "$@"
