@@ -3,12 +3,19 @@
 # against private sound servers, which it stops again however the tests end, in random order,
 # and the unit and window test programs once more with their tests shuffled; then does the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the field conversion
-# for a minute. NFGEN_TEST_SEED=N repeats a shuffle.
+# for a minute. NFGEN_TEST_SEED=N repeats a shuffle; NFGEN_TEST_BUILDS=release,sanitize,fuzz
+# (the default) names the builds to test, for a second release in CI that need not repeat what
+# the first one's sanitizers and fuzzer found.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/test
 sanitized=$root/build/sanitize
 bash "$root/scripts/install-deps.sh" test
+builds=,${NFGEN_TEST_BUILDS:-release,sanitize,fuzz},
+for b in ${builds//,/ }; do
+    [[ $b == @(release|sanitize|fuzz) ]] || { echo "$0: no build named $b" >&2; exit 2; }
+done
+wanted() { [[ $builds == *,$1,* ]]; }
 
 # CTest's fixtures start the private sound servers (PipeWire, PulseAudio) for the tests that
 # play and stop them after them; should ctest itself be ended early, this stops them all the
@@ -31,30 +38,37 @@ shuffled() {
     done
 }
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2
-# One test at a time: the tests that play take turns at the one sink anyway (a resource
-# lock), and on two cores -j2 made the whole run no faster.
-ctest --test-dir "$build" --output-on-failure --timeout 300 --schedule-random
-shuffled "$build"
+if wanted release; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$build" -j2
+    # One test at a time: the tests that play take turns at the one sink anyway (a resource
+    # lock), and on two cores -j2 made the whole run no faster.
+    ctest --test-dir "$build" --output-on-failure --timeout 300 --schedule-random
+    shuffled "$build"
+fi
 
-cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
-cmake --build "$sanitized" -j2
-export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
-# No EGL vendor for the programs: on Wayland Qt's client opens EGL, Mesa loads its software
-# driver, and unloads it at exit with blocks that only the driver pointed to, which
-# LeakSanitizer then reports from a module it can no longer name. The windows draw in shared
-# memory all the same.
-export __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json
-ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
-shuffled "$sanitized"
+if wanted sanitize; then
+    cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
+    cmake --build "$sanitized" -j2
+    export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+    # No EGL vendor for the programs: on Wayland Qt's client opens EGL, Mesa loads its software
+    # driver, and unloads it at exit with blocks that only the driver pointed to, which
+    # LeakSanitizer then reports from a module it can no longer name. The windows draw in
+    # shared memory all the same.
+    export __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json
+    ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
+    shuffled "$sanitized"
+fi
 
-# libFuzzer needs clang: a project of its own. New inputs go to a scratch folder, the
-# committed corpus stays as it is.
-fuzz=$root/build/fuzz
-cmake -S "$root/tests/fuzz" -B "$fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release
-cmake --build "$fuzz" -j2
-rm -rf "$fuzz/corpus" && mkdir -p "$fuzz/corpus"
-"$fuzz/strtoint_fuzzer" -max_total_time=60 -print_final_stats=1 -artifact_prefix="$fuzz/" \
-    "$fuzz/corpus" "$root/tests/fuzz/corpus"
+if wanted fuzz; then
+    # libFuzzer needs clang: a project of its own. New inputs go to a scratch folder, the
+    # committed corpus stays as it is.
+    fuzz=$root/build/fuzz
+    cmake -S "$root/tests/fuzz" -B "$fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$fuzz" -j2
+    rm -rf "$fuzz/corpus" && mkdir -p "$fuzz/corpus"
+    "$fuzz/strtoint_fuzzer" -max_total_time=60 -print_final_stats=1 -artifact_prefix="$fuzz/" \
+        "$fuzz/corpus" "$root/tests/fuzz/corpus"
+fi

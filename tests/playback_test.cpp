@@ -259,21 +259,27 @@ bool awaitCallback(const Tap& tap)
 }
 
 // What each start costs the process: one PipeWire client, with one data thread that was made
-// real-time once, serves every stream.
+// real-time once, serves every stream. The counts are taken at the second start: PipeWire 1.4
+// opens one descriptor of its own loop, once, when the first stream ends.
 TEST_F(Playback, TwoHundredStartsKeepOneDataThreadOneClientAndTheDescriptors)
 {
     playTapped();
     ASSERT_TRUE(awaitCallback(tap_));
     const pid_t thread = tap_.thread;
     const int policy = tap_.policy;
-    const size_t threads = entriesOf("/proc/self/task"), descriptors = entriesOf("/proc/self/fd");
     EXPECT_EQ(ourClients(), 1u);
 
+    size_t threads = 0, descriptors = 0;
     for (int start = 2; start <= 200; ++start) {
         BASS_Stop();
         BASS_Free();
         ASSERT_TRUE(BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) << "start " << start;
         playTapped();
+        if (start == 2) {
+            ASSERT_TRUE(awaitCallback(tap_));
+            threads = entriesOf("/proc/self/task");
+            descriptors = entriesOf("/proc/self/fd");
+        }
     }
     ASSERT_TRUE(awaitCallback(tap_));
     EXPECT_EQ(tap_.thread, thread) << "the callback runs on another thread";

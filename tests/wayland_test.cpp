@@ -130,4 +130,25 @@ TEST_F(Wayland, PlusTenMovesThePlayingToneAtOneSlotWithoutAPhaseJump)
     expectStepped(take, kDefaultTone, kStepped);
 }
 
+// A library of another version: its box on Wayland, dismissed as a screen reader does, ends the
+// program with code 0, with Qt's wayland platform going down in order.
+TEST_F(Wayland, TheWrongLibraryVersionsBoxEndsTheProgramWithCodeZero)
+{
+    auto environment = session_->environment();
+    environment["LD_LIBRARY_PATH"] = WRONG_VERSION_LIBRARY_DIR;
+    Child nfgen = spawnChild(program(), {}, environment, true);
+    {
+        AccessibleWindow window("nfgen", kCaption, 10);
+        ASSERT_TRUE(window.found()) << "the window did not appear on Wayland";
+        EXPECT_TRUE(window.press("Ton ein"));
+        AccessibleWindow box("nfgen", "Fehler", 10);
+        ASSERT_TRUE(box.found()) << "no box";
+        EXPECT_TRUE(box.press("OK"));
+    }
+    const int status = waitFor(nfgen);
+    const std::string said = restOfOutput(nfgen);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+}
+
 } // namespace

@@ -196,6 +196,25 @@ TEST_F(X11, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
         << "the sweep did not close the output at its end";
 }
 
+// A library of another version: its box on X, dismissed from the keyboard, ends the program with
+// code 0, with Qt's xcb platform going down in order.
+TEST_F(X11, TheWrongLibraryVersionsBoxEndsTheProgramWithCodeZero)
+{
+    Child nfgen = spawnChild(program(), {},
+                             {{"QT_QPA_PLATFORM", "xcb"}, {"LD_LIBRARY_PATH", WRONG_VERSION_LIBRARY_DIR}},
+                             true);
+    const std::string window = XSession::awaitWindow("Vers.3.2");
+    ASSERT_NE(window, "") << "the window did not appear";
+    XSession::click(window, kTonEin);
+    EXPECT_NE(XSession::awaitWindow("Fehler"), "") << "no box";
+    // The box has the focus, and Enter presses its OK.
+    XSession::press("Return");
+    const int status = waitFor(nfgen);
+    const std::string said = restOfOutput(nfgen);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+}
+
 // The sizes of the icons in a window's _NET_WM_ICON, as xprop heads their pictures: "16 x 16".
 std::vector<std::string> iconSizesOf(const std::string& window)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bass.h"
+#include "pipewire_config.h"
 
 const pw_core_events PipeWireClient::coreEvents = [] {
     pw_core_events events{};
@@ -35,9 +36,11 @@ bool PipeWireClient::start(std::string& reason)
     }
     // PipeWire's configuration for clients that process on its data thread: it loads the
     // module that makes that thread real-time, where the process may be.
-    pw_context* context =
-        pw_context_new(pw_thread_loop_get_loop(loop),
-                       pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    pw_context* context = pw_context_new(
+        pw_thread_loop_get_loop(loop),
+        pw_properties_new(PW_KEY_CONFIG_NAME, realTimeClientConfigFor(pw_get_library_version()),
+                          nullptr),
+        0);
     if (context == nullptr) {
         reason = std::string("no PipeWire context: ") + std::strerror(errno);
         pw_thread_loop_destroy(loop);

@@ -260,10 +260,11 @@ void TApplication::ShowException(const Exception& error)
 
 void RunCommand(const TNotifyEvent& handler, TObject* sender)
 {
-    if (!handler)
+    if (!handler || ProgramEnding())
         return;
     try {
         handler(sender);
+    } catch (const EAbort&) {
     } catch (const Exception& error) {
         Application->ShowException(error);
     }

@@ -17,6 +17,7 @@ namespace {
 
 bool quitPending = false;
 int quitCode = 0;
+bool programEnding = false;
 bool wakeUpPosted = false;
 uint32_t (*tickSource)() = nullptr;
 
@@ -93,6 +94,18 @@ void PostQuitMessage(int exitCode)
         QCoreApplication::postEvent(QCoreApplication::instance(), new WakeUp);
 }
 
+void EndProgram(int exitCode)
+{
+    programEnding = true;
+    PostQuitMessage(exitCode);
+    QCoreApplication::exit(exitCode);
+}
+
+bool ProgramEnding()
+{
+    return programEnding;
+}
+
 bool PeekMessage(TMsg& message)
 {
     message = TMsg{};
@@ -131,14 +144,16 @@ void DispatchMessage(const TMsg& message, uint32_t waitMs)
 void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                     BoxIcon icon, const std::function<void()>& onDismissed)
 {
-    auto* box = new QMessageBox(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                                QString::fromStdString(caption.empty() ? DefaultBoxTitle : caption),
-                                QString::fromStdString(text), QMessageBox::Ok, owner);
+    // Gone as the call returns, dismissed or not: a box whose loop the program's end has ended
+    // is not left behind for Qt to delete while it goes down.
+    const auto box = std::make_unique<QMessageBox>(
+        icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+        QString::fromStdString(caption.empty() ? DefaultBoxTitle : caption),
+        QString::fromStdString(text), QMessageBox::Ok, owner);
     // Texts hold what the user typed; markup in them must show as typed.
     box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     if (onDismissed)
-        QObject::connect(box, &QMessageBox::finished, box, [onDismissed] { onDismissed(); });
+        QObject::connect(box.get(), &QMessageBox::finished, box.get(), [onDismissed] { onDismissed(); });
     if (owner != nullptr) {
         box->exec();
         return;
@@ -147,7 +162,7 @@ void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& 
     // goes on taking input, including clicks that open further boxes.
     box->setWindowModality(Qt::NonModal);
     QEventLoop loop;
-    QObject::connect(box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    QObject::connect(box.get(), &QMessageBox::finished, &loop, &QEventLoop::quit);
     box->show();
     loop.exec();
 }

@@ -30,6 +30,14 @@ void TranslateMessage(const TMsg& message);
 void DispatchMessage(const TMsg& message, uint32_t waitMs = 0);
 inline constexpr uint32_t WaitForever = 0xFFFFFFFF;
 
+// Ends the program once the commands that run have returned: unlike the quit request, it ends
+// every loop that runs, the boxes' and the pauses' too, no further command starts, and the main
+// loop then ends with `exitCode`, so that the program ends through main and Qt goes down in
+// order.
+void EndProgram(int exitCode);
+// Whether EndProgram was called.
+bool ProgramEnding();
+
 enum class BoxIcon { None, Error };
 
 // A modal box with one OK button that returns once dismissed; its text shows as it is, never as

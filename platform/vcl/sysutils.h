@@ -11,6 +11,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A command's silent end: the application's error handler shows nothing for it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("") {}
+};
+
 // A text that is no whole number.
 class EConvertError : public Exception {
 public:

@@ -22,8 +22,9 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 # The packages' names alone, one a line.
 names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
+# Debian 13 renamed the libraries of the 64-bit time_t transition with a t64 suffix.
 for needed in libpipewire-0.3-0 libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
-    grep -qx "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
+    grep -qxE "$needed(t64)?" <<<"$names" || fail "Depends lacks $needed: $depends"
 done
 # Debian's own checks: any error or warning fails; the notes (I:) are shown.
 lintian --display-info --fail-on error,warning "$deb" | tee "$work/lintian.log" ||
