@@ -4,6 +4,12 @@
 
 namespace {
 
+// In silence the states decay towards zero without reaching it, and subnormal numbers cost
+// many times a normal one on most cores; nothing sets flush-to-zero on the data thread. Below
+// this (−300 dB) a state is zero: from here even the fastest section (its coefficient is above
+// 0.01) stays a normal number for more than 64 frames, so one flush a call suffices.
+constexpr double kTinyState = 1e-15;
+
 // The band between the passband's edge (22000 Hz, the top of the generator's range) and the
 // stopband's (22100 Hz, the mirror of 22000 Hz), as a fraction of 88200 Hz.
 constexpr double kTransition = 100.0 / 88200.0;
@@ -81,8 +87,31 @@ void HalfbandUpsampler::Chain::process(const int16_t* in, float* out, size_t fra
     state = s;
 }
 
+void HalfbandUpsampler::Chain::flushTinyStates()
+{
+    for (Pair& s : state)
+        for (int channel = 0; channel < 2; ++channel)
+            if (std::fabs(s[channel]) < kTinyState)
+                s[channel] = 0;
+}
+
 void HalfbandUpsampler::process(const int16_t* in, float* out, size_t frames)
 {
-    chains_[0].process(in, out, frames);
-    chains_[1].process(in, out + 2, frames);
+    for (size_t which = 0; which < chains_.size(); ++which) {
+        chains_[which].process(in, out + 2 * which, frames);
+        chains_[which].flushTinyStates();
+    }
+}
+
+double HalfbandUpsampler::smallestState() const
+{
+    double smallest = 0;
+    for (const Chain& chain : chains_)
+        for (const Pair& s : chain.state)
+            for (int channel = 0; channel < 2; ++channel) {
+                const double magnitude = std::fabs(s[channel]);
+                if (magnitude != 0 && (smallest == 0 || magnitude < smallest))
+                    smallest = magnitude;
+            }
+    return smallest;
 }

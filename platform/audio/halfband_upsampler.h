@@ -20,8 +20,10 @@ public:
 
     HalfbandUpsampler();
     // Turns `frames` interleaved stereo frames of `in` into 2 * `frames` frames of `out`, in
-    // full scale 1.
+    // full scale 1. Calls of up to 64 frames keep every state a normal number or zero.
     void process(const int16_t* in, float* out, size_t frames);
+    // The smallest magnitude among the states that are not zero; 0 when all are.
+    double smallestState() const;
 
 private:
     using Pair = double __attribute__((vector_size(2 * sizeof(double)))); // left, right
@@ -29,6 +31,7 @@ private:
         std::array<double, kCoefficients / 2> a{};
         std::array<Pair, kCoefficients / 2> state{};
         void process(const int16_t* in, float* out, size_t frames);
+        void flushTinyStates();
     };
     std::array<Chain, 2> chains_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <zita-resampler/resampler.h>
+#include <zita-resampler/vresampler.h>
 
 namespace {
 
@@ -21,6 +22,18 @@ constexpr uint32_t kPullFrames = 64;
 constexpr unsigned kWideTaps = 16;
 constexpr unsigned kNarrowTaps = 32;
 
+// Primed with half its filter's length of silence, as zita-resampler's documentation advises:
+// its output is then late by half the filter, and not by all of it.
+template <typename AnyResampler>
+void prime(AnyResampler& resampler)
+{
+    resampler.inp_count = static_cast<unsigned>(resampler.inpsize() / 2 - 1);
+    resampler.inp_data = nullptr;
+    resampler.out_count = static_cast<unsigned>(resampler.inpsize());
+    resampler.out_data = nullptr;
+    resampler.process();
+}
+
 } // namespace
 
 std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t outputRate)
@@ -28,27 +41,24 @@ std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t 
     std::unique_ptr<RateConverter> converter(new RateConverter(outputRate));
     if (outputRate == inputRate)
         return converter;
-    auto resampler = std::make_unique<Resampler>();
     const uint32_t doubled = 2 * inputRate;
-    int failed = 0;
-    if (outputRate > inputRate) {
-        // zita-resampler's cut-off and taps count at the lower of the two rates.
-        const double lower = std::min(doubled, outputRate);
-        const auto taps = static_cast<unsigned>(std::ceil(kWideTaps * lower / doubled));
-        failed = resampler->setup(doubled, outputRate, kStreamChannels, taps, doubled / lower);
-    } else {
-        failed = resampler->setup(doubled, outputRate, kStreamChannels, kNarrowTaps);
+    // zita-resampler's cut-off and taps count at the lower of the two rates.
+    const double lower = std::min(doubled, outputRate);
+    const unsigned taps = outputRate > inputRate
+        ? static_cast<unsigned>(std::ceil(kWideTaps * lower / doubled))
+        : kNarrowTaps;
+    const double cutoff = outputRate > inputRate ? doubled / lower : 1 - 2.6 / kNarrowTaps;
+    auto resampler = std::make_unique<Resampler>();
+    if (resampler->setup(doubled, outputRate, kStreamChannels, taps, cutoff) == 0) {
+        prime(*resampler);
+        converter->resampler_ = std::move(resampler);
+        return converter;
     }
-    if (failed != 0)
+    auto variable = std::make_unique<VResampler>();
+    if (variable->setup(static_cast<double>(outputRate) / doubled, kStreamChannels, taps, cutoff) != 0)
         return nullptr;
-    // Primed with half its filter's length of silence, as zita-resampler's documentation
-    // advises: its output is then late by half the filter, and not by all of it.
-    resampler->inp_count = static_cast<unsigned>(resampler->inpsize() / 2 - 1);
-    resampler->inp_data = nullptr;
-    resampler->out_count = static_cast<unsigned>(resampler->inpsize());
-    resampler->out_data = nullptr;
-    resampler->process();
-    converter->resampler_ = std::move(resampler);
+    prime(*variable);
+    converter->variableResampler_ = std::move(variable);
     return converter;
 }
 
@@ -71,21 +81,33 @@ void RateConverter::pull(FillFunction* fill)
 
 void RateConverter::render(FillFunction* fill, float* out, uint32_t frames)
 {
+    if (resampler_ != nullptr)
+        resample(*resampler_, fill, out, frames);
+    else if (variableResampler_ != nullptr)
+        resample(*variableResampler_, fill, out, frames);
+    else
+        pass(fill, out, frames);
+}
+
+// The graph's own rate: each sample as it is, in full scale 1.
+void RateConverter::pass(FillFunction* fill, float* out, uint32_t frames)
+{
     constexpr float kFullScale = 1.0f / 32768;
-    if (resampler_ == nullptr) {
-        // The graph's own rate: each sample as it is, in full scale 1.
-        while (frames > 0) {
-            const uint32_t now = std::min(frames, kPullFrames);
-            fill(reinterpret_cast<uint8_t*>(slots_.data()),
-                 static_cast<uint32_t>(now * kStreamChannels * sizeof(int16_t)));
-            for (uint32_t i = 0; i < now * kStreamChannels; ++i)
-                out[i] = slots_[i] * kFullScale;
-            out += now * kStreamChannels;
-            frames -= now;
-        }
-        return;
+    while (frames > 0) {
+        const uint32_t now = std::min(frames, kPullFrames);
+        fill(reinterpret_cast<uint8_t*>(slots_.data()),
+             static_cast<uint32_t>(now * kStreamChannels * sizeof(int16_t)));
+        for (uint32_t i = 0; i < now * kStreamChannels; ++i)
+            out[i] = slots_[i] * kFullScale;
+        out += now * kStreamChannels;
+        frames -= now;
     }
-    Resampler& resampler = *resampler_;
+}
+
+template <typename AnyResampler>
+void RateConverter::resample(AnyResampler& resampler, FillFunction* fill, float* out,
+                             uint32_t frames)
+{
     resampler.out_data = out;
     resampler.out_count = frames;
     while (resampler.out_count > 0) {
@@ -97,4 +119,6 @@ void RateConverter::render(FillFunction* fill, float* out, uint32_t frames)
         pending_ = resampler.inp_data;
         pendingFrames_ = resampler.inp_count;
     }
+    for (uint32_t i = 0; i < frames * kStreamChannels; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

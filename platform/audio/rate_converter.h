@@ -5,7 +5,11 @@
 // stream's rate the samples only change their type; at another rate they are doubled by a
 // half-band filter as steep as the range needs (HalfbandUpsampler), then brought to the
 // graph's rate by zita-resampler, whose filter then has a whole octave for its transition.
-// Flat within 0.01 dB to 22000 Hz, and what mirrors a tone stays 100 dB below it.
+// Flat within 0.01 dB to 22000 Hz, and what mirrors a tone stays 100 dB below it. Rates whose
+// ratio to 88200 Hz zita's fixed filters cannot take (768000 Hz, 47999 Hz) go through its
+// variable-ratio resampler, which interpolates between its filter's phases. Either way no frame
+// leaves full scale: the filters ring above it at the start of a loud high tone, and at a level
+// above 100 %, where the generator's slots clip, they would overshoot by up to 4 dB.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +20,12 @@
 #include "playback_device.h"
 
 class Resampler;
+class VResampler;
 
 class RateConverter {
 public:
     // Made off the audio thread, where it may allocate; nullptr for a rate that it cannot
-    // reach (zita-resampler takes ratios whose reduced terms stay within a thousand).
+    // reach (below 5513 Hz, a sixteenth of 88200 Hz).
     static std::unique_ptr<RateConverter> make(uint32_t inputRate, uint32_t outputRate);
     ~RateConverter();
 
@@ -32,9 +37,14 @@ public:
 private:
     explicit RateConverter(uint32_t outputRate);
     void pull(FillFunction* fill);
+    void pass(FillFunction* fill, float* out, uint32_t frames);
+    template <typename AnyResampler>
+    void resample(AnyResampler& resampler, FillFunction* fill, float* out, uint32_t frames);
 
     uint32_t outputRate_;
-    std::unique_ptr<Resampler> resampler_; // none at 44100 Hz
+    // One of the two, but none at 44100 Hz.
+    std::unique_ptr<Resampler> resampler_;
+    std::unique_ptr<VResampler> variableResampler_;
     HalfbandUpsampler upsampler_;
     std::vector<int16_t> slots_;  // what one pull takes from the fill function
     std::vector<float> doubled_;  // the same at 88200 Hz
