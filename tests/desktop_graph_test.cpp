@@ -24,7 +24,9 @@
 namespace {
 
 constexpr double kGraphRate = 48000;
-constexpr double kBefore = 1000, kAfter = 1010; // the default tone, then "+10"
+// Near the top of the range, which the server's own resampler would take 21 dB off: the level
+// tells whose conversion the tone went through. Then "+10".
+constexpr double kBefore = 20000, kAfter = 20010;
 constexpr double kLevel = 16383.5;              // 50 %
 // The server settles on its quantum as the stream joins; the first and last moments of the
 // sound are the start and the stop, not the tone.
@@ -81,11 +83,12 @@ Alignment asAlignment(const Verdict& v)
     return a;
 }
 
-TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWithoutAJump)
+TEST(DesktopGraph, TheConvertedToneHasItsFrequencyAndLevelAndPlusTenStepsItWithoutAJump)
 {
     Verdict verdict;
     const Take take = withRetriesForServerDisturbance([&verdict] {
         restoreWindowDefaults();
+        Form1->Edit1->SetText("20000");
         MonitorRecorder recorder(static_cast<uint32_t>(kGraphRate), kRecorderFrames);
         EXPECT_EQ(recorder.error(), "");
         click(Form1->Button1);
@@ -103,7 +106,7 @@ TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWitho
                                 << firstSoundOf(take.recorded) / 2 << " to "
                                 << endOfSoundOf(take.recorded) / 2 << " of "
                                 << take.recorded.size() / 2;
-    EXPECT_EQ(Form1->Edit1->Text(), "1010");
+    EXPECT_EQ(Form1->Edit1->Text(), "20010");
     EXPECT_NEAR(verdict.before, kBefore, kBefore * 10e-6);
     EXPECT_NEAR(verdict.after, kAfter, kAfter * 10e-6);
     EXPECT_NEAR(20 * std::log10(verdict.levelBefore / kLevel), 0.0, 0.1);
@@ -113,15 +116,8 @@ TEST(DesktopGraph, TheResampledToneHasItsFrequencyAndLevelAndPlusTenStepsItWitho
     EXPECT_TRUE(take.alignments.front().equal) << take.alignments.front().problem;
 }
 
-// A take of one second of the tone across the range, in floats as the sink holds them: its
-// level, its purity and its mirror image about 22050 Hz, which a resampler lets through where
-// its filter is not steep enough, on both channels.
-struct RangeTake {
-    std::vector<ToneFit> channels;
-    Alignment alignment;
-};
-
-RangeTake recordAcrossTheRange(int frequency)
+// A take of one second of the tone across the range, in floats as the sink holds them.
+SecondOfTone recordAcrossTheRange(int frequency)
 {
     restoreWindowDefaults();
     Form1->Edit1->SetText(std::to_string(frequency));
@@ -133,27 +129,7 @@ RangeTake recordAcrossTheRange(int frequency)
     click(Form1->Button2);
     QTest::qWait(300);
     const std::vector<float> recorded = recorder.stopFloats();
-    RangeTake take;
-    const std::vector<double> left = channelOf(recorded, 0);
-    const size_t start = firstSoundOf(left);
-    const size_t begin = start + kSettle, end = begin + static_cast<size_t>(kGraphRate);
-    if (end > left.size()) {
-        take.alignment.problem = "too little sound in the recording";
-        return take;
-    }
-    for (size_t which = 0; which < 2; ++which) {
-        const std::vector<double> x = channelOf(recorded, which);
-        take.channels.push_back(
-            fitTone(x, begin, end, frequency, SampleRate - frequency, kGraphRate));
-        const double recurrence = recurrenceFor(frequency, kGraphRate);
-        const auto jumps = jumpsOf(x, begin, end, recurrence, 1);
-        take.alignment.jumps += jumps.size();
-    }
-    // A take with jumps is one that the server may have disturbed: it is recorded again.
-    take.alignment.faithful = true;
-    take.alignment.equal = take.alignment.jumps == 0;
-    take.alignment.problem = "the sound jumps " + std::to_string(take.alignment.jumps) + " times";
-    return take;
+    return judgeASecond(recorded, firstSoundOf(recorded) / 2 + kSettle, frequency, kGraphRate);
 }
 
 class DesktopGraphRange : public testing::TestWithParam<int> {};
@@ -163,7 +139,7 @@ class DesktopGraphRange : public testing::TestWithParam<int> {};
 TEST_P(DesktopGraphRange, TheToneArrivesAtItsLevelAndPurityWithoutItsMirror)
 {
     const int frequency = GetParam();
-    RangeTake range;
+    SecondOfTone range;
     withRetriesForServerDisturbance([&] {
         range = recordAcrossTheRange(frequency);
         return Take{{}, {range.alignment}};
@@ -178,7 +154,7 @@ TEST_P(DesktopGraphRange, TheToneArrivesAtItsLevelAndPurityWithoutItsMirror)
                   << " dB, mirror " << fit.mirror << " dB\n";
         EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
         EXPECT_GE(fit.sinad, 90.0);
-        EXPECT_LE(fit.mirror, -60.0);
+        EXPECT_LE(fit.mirror, -100.0);
     }
 }
 
@@ -203,6 +179,8 @@ TEST(DesktopGraph, TheStreamAsksForTheDesktopsCycleAndSaysWhoseItIs)
     ASSERT_FALSE(stream.empty()) << "the server never listed the stream";
     EXPECT_EQ(stream["node.latency"], "1024/44100");
     EXPECT_EQ(stream["node.rate"], "1/44100");
+    // What the server agreed: floats at the graph's own rate, which nothing converts again.
+    EXPECT_EQ(stream["Sample Specification"], "float32le 2ch 48000Hz");
     EXPECT_EQ(stream["application.name"], program_invocation_short_name);
     EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
     EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);

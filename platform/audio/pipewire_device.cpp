@@ -56,10 +56,14 @@ private:
                              const char* error);
     static void coreError(void* device, uint32_t id, int, int res, const char* message);
     static void paramChanged(void* device, uint32_t id, const spa_pod* param);
+    static void renegotiate(void* device, uint64_t count);
+    void noticeGraphRate(uint32_t convertedRate);
     void useRate(uint32_t graphRate);
     void settle(pw_stream_state state, const std::string& error);
     bool connect(pw_core* core, uint32_t rate);
     OpenedDevice awaitStart();
+    // Float stereo frames at `rate`, or at whichever the server chooses for 0.
+    static const spa_pod* formatAt(spa_pod_builder& builder, uint32_t rate);
     // Returns once no process() that saw playing_ set is under way.
     void awaitFill() const;
 
@@ -76,6 +80,10 @@ private:
     std::atomic<bool> filling_{false};
     // For the format that the server last agreed, made on the loop's thread; none before.
     std::atomic<RateConverter*> converter_{nullptr};
+    // The rate of the driver that process() last found running the stream at another rate than
+    // the converter's; renegotiation_ wakes the loop's thread to agree a format at it.
+    std::atomic<uint32_t> driverRate_{0};
+    spa_source* renegotiation_ = nullptr;
     pw_stream* stream_ = nullptr;
     bool listening_ = false; // to the client's connection, through coreListener_
     spa_hook coreListener_{};
@@ -120,6 +128,8 @@ void PipeWireDevice::process(void* data)
         auto* samples = static_cast<float*>(out.data);
         device->filling_ = true;
         RateConverter* converter = device->converter_;
+        if (converter != nullptr)
+            device->noticeGraphRate(converter->outputRate());
         if (device->playing_ && converter != nullptr)
             converter->render(device->fill_, samples, frames);
         else
@@ -130,6 +140,35 @@ void PipeWireDevice::process(void* data)
     out.chunk->stride = kFrameBytes;
     out.chunk->size = length;
     pw_stream_queue_buffer(device->stream_, buffer);
+}
+
+// A stream that the server moves to a sink whose driver already runs at another rate (the
+// desktop's sound settings move it, or a new default sink takes it) keeps its format: the
+// server then resamples it at its own quality, and the top of the range fades again. Only the
+// clock of the cycle tells; the loop's thread then agrees the format anew. Until then the tone
+// goes on as the server resamples it.
+void PipeWireDevice::noticeGraphRate(uint32_t convertedRate)
+{
+    pw_time time{};
+    if (pw_stream_get_time_n(stream_, &time, sizeof time) < 0 || time.rate.denom == 0 ||
+        time.rate.denom == convertedRate)
+        return;
+    if (driverRate_.exchange(time.rate.denom) != time.rate.denom)
+        pw_loop_signal_event(pw_thread_loop_get_loop(client_.loop()), renegotiation_);
+}
+
+// On the loop's thread: the stream offers its format at the driver's rate alone, and pauses
+// for a moment, since the server's adapter agrees a new format only as the stream starts again
+// (PipeWire 0.3 and 1.4 alike). Then paramChanged() makes the converter for it.
+void PipeWireDevice::renegotiate(void* data, uint64_t)
+{
+    auto* device = static_cast<PipeWireDevice*>(data);
+    uint8_t space[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
+    const spa_pod* parameters[] = {formatAt(builder, device->driverRate_)};
+    pw_stream_update_params(device->stream_, parameters, 1);
+    pw_stream_set_active(device->stream_, false);
+    pw_stream_set_active(device->stream_, true);
 }
 
 // The format that the server agreed, at the rate that the graph runs when the stream starts,
@@ -231,17 +270,13 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
         return false;
     }
     pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
+    renegotiation_ = pw_loop_add_event(pw_thread_loop_get_loop(client_.loop()),
+                                       &PipeWireDevice::renegotiate, this);
 
     // No rate: the server gives the graph's own, to which the converter then converts.
-    spa_audio_info_raw format{};
-    format.format = SPA_AUDIO_FORMAT_F32_LE;
-    format.channels = kStreamChannels;
-    format.position[0] = SPA_AUDIO_CHANNEL_FL;
-    format.position[1] = SPA_AUDIO_CHANNEL_FR;
     uint8_t space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
-    const spa_pod* parameters[] = {
-        spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    const spa_pod* parameters[] = {formatAt(builder, 0)};
     // Active at once, silent until resume(): the graph then already runs the stream when the
     // tone starts, and the first samples go out in the next cycle.
     const auto flags = static_cast<pw_stream_flags>(
@@ -254,6 +289,17 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
         return false;
     }
     return true;
+}
+
+const spa_pod* PipeWireDevice::formatAt(spa_pod_builder& builder, uint32_t rate)
+{
+    spa_audio_info_raw format{};
+    format.format = SPA_AUDIO_FORMAT_F32_LE;
+    format.rate = rate;
+    format.channels = kStreamChannels;
+    format.position[0] = SPA_AUDIO_CHANNEL_FL;
+    format.position[1] = SPA_AUDIO_CHANNEL_FR;
+    return spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format);
 }
 
 // Until the graph runs the stream, so that the tone sounds in the cycle after it starts: a
@@ -311,6 +357,8 @@ PipeWireDevice::~PipeWireDevice()
     spa_hook_remove(&coreListener_);
     if (stream_ != nullptr)
         pw_stream_destroy(stream_);
+    if (renegotiation_ != nullptr)
+        pw_loop_destroy_source(pw_thread_loop_get_loop(client_.loop()), renegotiation_);
     pw_thread_loop_unlock(client_.loop());
     delete converter_.load();
 }

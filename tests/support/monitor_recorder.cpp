@@ -9,15 +9,18 @@
 
 namespace {
 
-std::string monitorName()
+std::string monitorName(const std::string& sink)
 {
-    const char* sink = std::getenv("NFGEN_TEST_SINK");
-    return std::string(sink != nullptr ? sink : "nfgen_null") + ".monitor";
+    if (!sink.empty())
+        return sink + ".monitor";
+    const char* own = std::getenv("NFGEN_TEST_SINK");
+    return std::string(own != nullptr ? own : "nfgen_null") + ".monitor";
 }
 
 } // namespace
 
-MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames, Samples samples)
+MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames, Samples samples,
+                                 const std::string& sink)
     : fragmentSlots_(2 * fragmentFrames)
 {
     const bool floats = samples == Samples::Float;
@@ -26,7 +29,7 @@ MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames, Samples s
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(fragmentSlots_ * pa_sample_size(&format));
     int code = 0;
-    const std::string source = monitorName();
+    const std::string source = monitorName(sink);
     connection_ = pa_simple_new(nullptr, "nfgen-test-recorder", PA_STREAM_RECORD, source.c_str(),
                                 "monitor", &format, nullptr, &attributes, &code);
     if (connection_ == nullptr) {

@@ -20,10 +20,10 @@ public:
     // Starts recording at once; check error() before relying on it.
     // Small fragments keep the recording close behind what the sink plays, but on a graph with
     // its quantum free they make the quantum as small, and every stream in it must then be
-    // filled as often.
+    // filled as often. `sink` names another sink than the test server's own.
     enum class Samples { Int16, Float };
     explicit MonitorRecorder(uint32_t rate = SampleRate, size_t fragmentFrames = 256,
-                             Samples samples = Samples::Int16);
+                             Samples samples = Samples::Int16, const std::string& sink = {});
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;

@@ -12,8 +12,12 @@ std::vector<StreamProperties> listedStreams()
     while (std::getline(listing, line)) {
         if (line.starts_with("Sink Input #")) {
             streams.emplace_back();
+            streams.back()["Sink Input"] = line.substr(12);
             continue;
         }
+        for (const std::string heading : {"Sink", "Sample Specification"})
+            if (!streams.empty() && line.starts_with("\t" + heading + ": "))
+                streams.back()[heading] = line.substr(heading.size() + 3);
         // Properties stand indented twice, as  key = "value".
         const size_t equals = line.find(" = \"");
         if (streams.empty() || !line.starts_with("\t\t") || equals == std::string::npos ||

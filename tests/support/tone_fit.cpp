@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
+
+#include "generator.h"
+#include "sine_fit.h"
 
 namespace {
 
@@ -73,4 +77,24 @@ ToneFit fitTone(const std::vector<double>& x, size_t begin, size_t end, double f
     fit.sinad = 10 * std::log10(power / (rest / static_cast<double>(end - begin)));
     fit.mirror = 20 * std::log10(std::hypot(c[3], c[4]) / fit.level);
     return fit;
+}
+
+SecondOfTone judgeASecond(const std::vector<float>& recorded, size_t begin, double frequency,
+                          double rate)
+{
+    SecondOfTone take;
+    const size_t end = begin + static_cast<size_t>(rate);
+    if (end > recorded.size() / 2) {
+        take.alignment.problem = "too little sound in the recording";
+        return take;
+    }
+    for (size_t which = 0; which < 2; ++which) {
+        const std::vector<double> x = channelOf(recorded, which);
+        take.channels.push_back(fitTone(x, begin, end, frequency, SampleRate - frequency, rate));
+        take.alignment.jumps += jumpsOf(x, begin, end, recurrenceFor(frequency, rate), 1).size();
+    }
+    take.alignment.faithful = true;
+    take.alignment.equal = take.alignment.jumps == 0;
+    take.alignment.problem = "the sound jumps " + std::to_string(take.alignment.jumps) + " times";
+    return take;
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "alignment.h"
+
 struct ToneFit {
     double level = 0;  // the tone's peak, in the recording's units
     double sinad = 0;  // dB: the tone against all else but the offset
@@ -15,3 +17,14 @@ struct ToneFit {
 
 ToneFit fitTone(const std::vector<double>& x, size_t begin, size_t end, double frequency,
                 double mirrorFrequency, double rate);
+
+// One second of a float recording (left and right alternating, full scale 1) from frame
+// `begin`, on both channels: the fit of a tone, and of its mirror about 22050 Hz, which a
+// resampler lets through where its filter is not steep enough. A second with jumps is one that
+// the server may have disturbed: its alignment is then not equal, and it is recorded again.
+struct SecondOfTone {
+    std::vector<ToneFit> channels; // none when the recording is too short
+    Alignment alignment;
+};
+SecondOfTone judgeASecond(const std::vector<float>& recorded, size_t begin, double frequency,
+                          double rate);
