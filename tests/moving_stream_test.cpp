@@ -1,0 +1,227 @@
+// The real window with the real audio library on a graph that may run at 44100 Hz as well as
+// 48000 Hz, with two sinks that are each their own driver, as two sound cards are: the tone
+// starts on the idle one, which takes its rate, and is then moved to the other, which another
+// stream holds at 48000 Hz; or the graph's rate is forced under it. Wherever it plays, the top
+// of the range arrives at its level, pure and without its mirror, half a second later.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include <QTest>
+
+#include "box_answerer.h"
+#include "child_process.h"
+#include "monitor_recorder.h"
+#include "recording_analysis.h"
+#include "sine_fit.h"
+#include "sink_inputs.h"
+#include "tone_fit.h"
+#include "window_defaults.h"
+
+namespace {
+
+constexpr double kLevel = 16383.5; // 50 %, in the slots' units, as channelOf gives a level
+constexpr size_t kRecorderFrames = 2048;
+// Named anew for each test process: the session manager remembers where a stream was moved to,
+// and would start a later test's tone on a card of the same name.
+const std::string kCards = "nfgen_card_" + std::to_string(getpid());
+const std::string kFirstCard = kCards + "_a", kSecondCard = kCards + "_b";
+
+std::string pactl(const std::vector<std::string>& arguments)
+{
+    return outputOf("/usr/bin/pactl", arguments);
+}
+
+// A float null sink with a driver and a clock of its own; its module's number.
+std::string loadSoundCard(const std::string& name)
+{
+    return pactl({"load-module", "module-null-sink", "sink_name=" + name, "format=float32le",
+                  "channels=2",
+                  "sink_properties='device.description=" + name + " node.driver=true "
+                  "priority.driver=1000 node.group=" + name + " clock.name=clock." + name + "'"});
+}
+
+// The format that the server agreed with the tone's stream, once it lists one ("float32le 2ch
+// 44100Hz"), and the stream's number.
+StreamProperties toneStream()
+{
+    StreamProperties stream;
+    for (int tries = 0; tries < 50 && stream["Sample Specification"].empty(); ++tries) {
+        QTest::qWait(20);
+        stream = listedStream("Sinuston");
+    }
+    return stream;
+}
+
+void setForcedRate(uint32_t rate)
+{
+    outputOf("/usr/bin/pw-metadata", {"-n", "settings", "0", "clock.force-rate",
+                                      std::to_string(rate)});
+}
+
+// How the tone gets to the second card, or to another rate.
+enum class Change { MovedBySoundSettings, MovedByNewDefault, ForcedRate };
+
+class MovingStream : public testing::TestWithParam<Change> {
+protected:
+    void SetUp() override
+    {
+        testSink_ = pactl({"get-default-sink"});
+        testSink_.erase(testSink_.find_last_not_of('\n') + 1);
+        modules_ = {loadSoundCard(kFirstCard), loadSoundCard(kSecondCard)};
+        pactl({"set-default-sink", kFirstCard});
+        QTest::qWait(300);
+    }
+    void TearDown() override
+    {
+        setForcedRate(0);
+        pactl({"set-default-sink", testSink_});
+        for (std::string module : modules_) {
+            module.erase(module.find_last_not_of('\n') + 1);
+            pactl({"unload-module", module});
+        }
+    }
+
+    std::string testSink_;
+    std::vector<std::string> modules_;
+};
+
+struct MoveTake {
+    SecondOfTone second;
+    std::string formatBefore, formatAfter;
+    double secondsToLevel = -1; // from the change until the tone holds its level
+};
+
+// A 20 kHz tone: from where the sound starts on the recorded card, the first 50 ms window
+// after which every window of the next 1.5 s has its level within 0.1 dB.
+double secondsToLevel(const std::vector<float>& recorded, size_t start, double rate)
+{
+    const std::vector<double> left = channelOf(recorded, 0);
+    const auto window = static_cast<size_t>(rate / 20);
+    const size_t end = std::min(left.size(), start + static_cast<size_t>(1.5 * rate));
+    double settled = -1;
+    for (size_t at = start; at + window <= end; at += window) {
+        const ToneFit fit = fitTone(left, at, at + window, 20000, SampleRate - 20000, rate);
+        const bool level = std::fabs(20 * std::log10(fit.level / kLevel)) <= 0.1;
+        if (!level)
+            settled = -1;
+        else if (settled < 0)
+            settled = static_cast<double>(at - start) / rate;
+    }
+    return settled;
+}
+
+MoveTake playAndChange(Change change)
+{
+    restoreWindowDefaults();
+    Form1->Edit1->SetText("20000");
+    // Moved, the tone is recorded on the second card, which the recorder holds at 48000 Hz
+    // from before the move; forced, on the first card, which the recorder joins at the new rate.
+    const bool moved = change != Change::ForcedRate;
+    std::unique_ptr<MonitorRecorder> recorder;
+    if (moved)
+        recorder = std::make_unique<MonitorRecorder>(48000, kRecorderFrames,
+                                                     MonitorRecorder::Samples::Float, kSecondCard);
+    click(Form1->Button1);
+    MoveTake take;
+    take.formatBefore = toneStream()["Sample Specification"];
+    QTest::qWait(500);
+    if (change == Change::MovedBySoundSettings)
+        pactl({"move-sink-input", toneStream()["Sink Input"], kSecondCard});
+    else if (change == Change::MovedByNewDefault)
+        pactl({"set-default-sink", kSecondCard});
+    else
+        setForcedRate(48000);
+    if (!moved) {
+        QTest::qWait(100);
+        recorder = std::make_unique<MonitorRecorder>(48000, kRecorderFrames,
+                                                     MonitorRecorder::Samples::Float, kFirstCard);
+    }
+    QTest::qWait(2000);
+    take.formatAfter = toneStream()["Sample Specification"];
+    click(Form1->Button2);
+    QTest::qWait(300);
+    EXPECT_EQ(recorder->error(), "");
+    const std::vector<float> recorded = recorder->stopFloats();
+    // Moved, the sound reaches the second card as the tone does; forced, the recording starts
+    // a tenth of a second after the change.
+    const size_t start = firstSoundOf(recorded) / 2;
+    take.secondsToLevel = secondsToLevel(recorded, start, 48000);
+    take.second = judgeASecond(recorded, start + 24000, 20000, 48000);
+    return take;
+}
+
+TEST_P(MovingStream, TheTopOfTheRangeKeepsItsLevelPurityAndNoMirrorHalfASecondLater)
+{
+    MoveTake take;
+    withRetriesForServerDisturbance([&] {
+        take = playAndChange(GetParam());
+        return Take{{}, {take.second.alignment}};
+    });
+    // The case arises only if the tone's stream first agreed the first card's 44100 Hz.
+    EXPECT_EQ(take.formatBefore, "float32le 2ch 44100Hz");
+    EXPECT_EQ(take.formatAfter, "float32le 2ch 48000Hz");
+    ASSERT_EQ(take.second.channels.size(), 2u) << take.second.alignment.problem;
+    EXPECT_TRUE(take.second.alignment.equal) << take.second.alignment.problem;
+    std::cout << "at its level " << take.secondsToLevel << " s after the sound reached the card\n";
+    for (size_t which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "left" : "right");
+        const ToneFit& fit = take.second.channels[which];
+        std::cout << (which == 0 ? "left" : "right") << ": level "
+                  << 20 * std::log10(fit.level / kLevel) << " dB, SINAD " << fit.sinad
+                  << " dB, mirror " << fit.mirror << " dB\n";
+        EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
+        EXPECT_GE(fit.sinad, 90.0);
+        EXPECT_LE(fit.mirror, -100.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SwitchingGraph, MovingStream,
+                         testing::Values(Change::MovedBySoundSettings, Change::MovedByNewDefault,
+                                         Change::ForcedRate),
+                         [](const testing::TestParamInfo<Change>& info) {
+                             switch (info.param) {
+                             case Change::MovedBySoundSettings: return "MovedBySoundSettings";
+                             case Change::MovedByNewDefault: return "MovedByNewDefault";
+                             case Change::ForcedRate: return "ForcedRate";
+                             }
+                             return "";
+                         });
+
+// A graph at a rate that no fixed ratio from 88200 Hz reaches, as a DAC that offers 768000 Hz
+// may run: "Ton ein" plays there all the same, without a box, and 1000 Hz keeps its level.
+// (pipewire-pulse lists no stream at a rate above PulseAudio's 384000 Hz, so the format that
+// the server agreed cannot be read here.)
+TEST(SwitchingGraph, TonEinPlaysOnAGraphAt768000Hz)
+{
+    restoreWindowDefaults();
+    setForcedRate(768000);
+    QTest::qWait(300);
+    SecondOfTone second;
+    std::vector<SeenBox> boxes;
+    withRetriesForServerDisturbance([&] {
+        const BoxAnswerer answerer;
+        MonitorRecorder recorder(48000, kRecorderFrames, MonitorRecorder::Samples::Float);
+        EXPECT_EQ(recorder.error(), "");
+        click(Form1->Button1);
+        QTest::qWait(1500);
+        click(Form1->Button2);
+        QTest::qWait(300);
+        boxes = answerer.seen;
+        const std::vector<float> recorded = recorder.stopFloats();
+        second = judgeASecond(recorded, firstSoundOf(recorded) / 2 + 12000, 1000, 48000);
+        return Take{{}, {second.alignment}};
+    });
+    setForcedRate(0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    ASSERT_EQ(second.channels.size(), 2u) << second.alignment.problem;
+    for (const ToneFit& fit : second.channels)
+        EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
+}
+
+} // namespace
