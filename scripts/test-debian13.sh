@@ -6,8 +6,10 @@
 #
 # The fresh root is kept as a tarball in NFGEN_ROOT_CACHE (default /var/cache/nfgen) and made
 # again when it is a week old; the packages that the test command downloads are kept there
-# too. Every run unpacks a copy of its own. Arguments go to scripts/test.sh's environment as
-# NAME=VALUE, for example NFGEN_TEST_SANITIZERS=no.
+# too. Every run unpacks a copy of its own. Arguments NAME=VALUE go to the command's
+# environment (NFGEN_TEST_BUILDS=release); after `--`, a command of the maintainer's own runs in
+# the root's copy of the repository in place of the test command, such as a measuring tool:
+#   bash scripts/test-debian13.sh [NAME=VALUE...] [-- COMMAND...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 suite=trixie
@@ -16,10 +18,16 @@ tarball=$cache/$suite-minbase.tar
 archives=$cache/$suite-archives
 
 [[ $(id -u) -eq 0 ]] || { echo "$0: needs root (debootstrap, chroot, namespaces)" >&2; exit 2; }
-for setting in "$@"; do
-    [[ $setting =~ ^NFGEN_[A-Z_]+=[A-Za-z0-9_.,-]*$ ]] ||
-        { echo "$0: not a NFGEN_NAME=value setting: $setting" >&2; exit 2; }
+settings=()
+while [[ $# -gt 0 && $1 != -- ]]; do
+    [[ $1 =~ ^NFGEN_[A-Z_]+=[A-Za-z0-9_.,-]*$ ]] ||
+        { echo "$0: not a NFGEN_NAME=value setting: $1" >&2; exit 2; }
+    settings+=("$1")
+    shift
 done
+[[ $# -gt 0 ]] && shift
+command=("$@")
+[[ ${#command[@]} -gt 0 ]] || command=(bash scripts/test.sh)
 
 # The mirror that apt here already uses, never one written into this repository.
 mirror() {
@@ -31,6 +39,11 @@ mirror() {
     echo "$uri"
 }
 
+# One run at a time: under the lock, what a run that was killed left of its copy goes first.
+mkdir -p "$cache"
+exec 9>"$cache/lock"
+flock 9
+rm -rf --one-file-system /var/tmp/nfgen-"$suite".*
 work=$(mktemp -d /var/tmp/nfgen-$suite.XXXXXX)
 # The namespaces took every mount with them, so nothing under the root is mounted here.
 trap 'rm -rf --one-file-system "$work"' EXIT
@@ -46,7 +59,6 @@ if [[ ! -s $tarball ]] || [[ -n $(find "$tarball" -mtime +6) ]]; then
         tail -n 30 "$work/debootstrap.log" >&2
         exit 1
     }
-    mkdir -p "$cache"
     tar -C "$work/fresh" --numeric-owner -cf "$tarball.new" .
     mv "$tarball.new" "$tarball"
     rm -rf --one-file-system "$work/fresh"
@@ -60,8 +72,8 @@ git clone -q --no-local "$root" "$rootfs/src/nfgen"
 echo "Debian $(cat "$rootfs/etc/debian_version") root at $rootfs, testing $(git -C "$root" rev-parse --short HEAD)"
 
 unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
-    r=$1 archives=$2
-    shift 2
+    r=$1 archives=$2 count=$3
+    shift 3
     mount -t proc proc "$r/proc"
     mount -t sysfs sys "$r/sys"
     mount --rbind /dev "$r/dev"
@@ -70,5 +82,5 @@ unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
     mount -t tmpfs tmpfs "$r/tmp"
     mount --bind "$archives" "$r/var/cache/apt/archives"
     exec chroot "$r" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-        "$@" bash -c "cd /src/nfgen && exec bash scripts/test.sh </dev/null"
-' nfgen-"$suite" "$rootfs" "$archives" "$@"
+        "${@:1:count}" bash -c "cd /src/nfgen && exec \"\$@\" </dev/null" command "${@:count+1}"
+' nfgen-"$suite" "$rootfs" "$archives" "${#settings[@]}" "${settings[@]}" "${command[@]}"
