@@ -10,6 +10,7 @@
 #include <string>
 
 #include "alignment.h"
+#include "generator.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
 
@@ -248,6 +249,46 @@ TEST(Alignment, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
             ++retries;
         EXPECT_EQ(retries, c.attempts - 1) << said;
     }
+}
+
+// A sweep as the window plays it: 300 to 400 Hz at 50 %, 1 Hz more every 25 ms, with the phase
+// going on across each step, then silence.
+std::vector<int16_t> offlineSweep()
+{
+    Phase = 0;
+    Amplitude = 16383.5;
+    std::vector<int16_t> slots;
+    std::vector<int16_t> step(2 * 1102);
+    for (int hz = 300; hz <= 400; ++hz) {
+        Frequency = hz;
+        SineStreamProc(0, step.data(), static_cast<uint32_t>(step.size() * sizeof(int16_t)), nullptr);
+        slots.insert(slots.end(), step.begin(), step.end());
+    }
+    slots.resize(slots.size() + kSlotsPerSecond / 2, 0);
+    return slots;
+}
+
+// Clean only as played: a gap and lost quanta, what the server does, are told, so that the take
+// is recorded again and no fit runs over it.
+TEST(SweepContinuity, TellsAGapAndALostQuantumFromACleanSweep)
+{
+    const std::vector<int16_t> clean = offlineSweep();
+    const Alignment asPlayed = sweepContinuityOf(clean);
+    EXPECT_TRUE(asPlayed.equal) << asPlayed.problem;
+
+    std::vector<int16_t> gap = clean;
+    std::fill(gap.begin() + kAt, gap.begin() + kAt + kQuantum, 0);
+    const Alignment withGap = sweepContinuityOf(gap);
+    EXPECT_FALSE(withGap.equal);
+    EXPECT_EQ(withGap.gaps, 1u) << withGap.problem;
+
+    std::vector<int16_t> lost = clean;
+    lost.erase(lost.begin() + kAt, lost.begin() + kAt + kQuantum);
+    const Alignment withLoss = sweepContinuityOf(lost);
+    EXPECT_FALSE(withLoss.equal);
+    EXPECT_EQ(withLoss.gaps, 0u);
+    EXPECT_GE(withLoss.jumps, 1u) << withLoss.problem;
+    EXPECT_TRUE(withLoss.faithful);
 }
 
 } // namespace

@@ -200,13 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordedWindow, ASweepRisesBy40HzASecond)
 {
-    Form1->Edit4->SetText("400");
-    const auto recorded = record([] { click(Form1->Button7); });
+    const Take take = withRetriesForServerDisturbance([] {
+        restoreWindowDefaults();
+        Form1->Edit4->SetText("400");
+        Take t{record([] { click(Form1->Button7); }), {}};
+        t.alignments.push_back(sweepContinuityOf(t.recorded));
+        return t;
+    });
     EXPECT_EQ(Form1->Edit1->Text(), "400");
 
-    expectSweep(recorded, 300.0, 400.0);
+    expectClean(take.alignments.front(), kSecond * 2);
+    expectSweep(take.recorded, 300.0, 400.0);
     // The sweep closed the output at its end: the recording ends in silence.
-    EXPECT_LT(endOfSoundOf(recorded) + kSecond / 10, recorded.size());
+    EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 10, take.recorded.size());
 }
 
 } // namespace

@@ -190,7 +190,11 @@ TEST_F(X11, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
             // 100 steps of 25 ms, then silence.
             wait(3500);
         },
-        {}, Closing::WindowManager);
+        [](const std::vector<int16_t>& recorded) {
+            return std::vector{sweepContinuityOf(recorded)};
+        },
+        Closing::WindowManager);
+    expectClean(take.alignments.front(), kSecond * 2);
     expectSweep(take.recorded, 300.0, 400.0);
     EXPECT_LT(endOfSoundOf(take.recorded) + kSecond / 2, take.recorded.size())
         << "the sweep did not close the output at its end";

@@ -1,8 +1,12 @@
 #include "recording_analysis.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "generator.h"
+#include "sine_fit.h"
 
 bool silent(const std::vector<int16_t>& recording)
 {
@@ -102,4 +106,36 @@ void expectSweep(const std::vector<int16_t>& recorded, double low, double high)
     EXPECT_NEAR(sweep.slope, 40.0, 2.0) << "Hz per second";
     EXPECT_NEAR(sweep.lowest, low, 1.5);
     EXPECT_NEAR(sweep.highest, high, 1.5);
+}
+
+Alignment sweepContinuityOf(const std::vector<int16_t>& recorded)
+{
+    // 25 ms at 44100 Hz; a tone of 300 to 400 Hz at 50 % has at most one zero slot in a row.
+    constexpr size_t kWindow = 1102, kZeroRun = 8;
+    const std::vector<double> left = channelOf(recorded, 0);
+    const size_t start = firstSoundOf(recorded) / 2, end = endOfSoundOf(recorded) / 2;
+    Alignment a;
+    a.faithful = true;
+    std::ostringstream where;
+    const auto at = [](size_t frame) { return static_cast<double>(frame) / SampleRate; };
+    size_t zeros = 0;
+    for (size_t n = start; n < end; ++n) {
+        zeros = left[n] == 0 ? zeros + 1 : 0;
+        if (zeros == kZeroRun) {
+            ++a.gaps;
+            where << " a gap at " << at(n) << " s";
+        }
+    }
+    // The sound's first two and last two frames are where it starts from and ends in silence.
+    for (size_t begin = start + 2; begin + 2 + 32 < end; begin += kWindow) {
+        const size_t stop = std::min(begin + kWindow, end - 2);
+        for (size_t jump : jumpsOf(left, begin, stop, fitRecurrence(left, begin, stop), kWindow)) {
+            ++a.jumps;
+            where << " a jump at " << at(jump) << " s";
+        }
+    }
+    a.matched = 2 * (end - start);
+    a.equal = a.gaps == 0 && a.jumps == 0;
+    a.problem = a.equal ? "" : "the sweep is broken:" + where.str();
+    return a;
 }

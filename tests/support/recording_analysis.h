@@ -57,3 +57,10 @@ void expectPeaks(const std::vector<int16_t>& recorded, int16_t peak);
 void expectStepped(const Take& take, SineTone before, SineTone after);
 // a sweep from `low` to `high` Hz, rising by 40 Hz a second.
 void expectSweep(const std::vector<int16_t>& recorded, double low, double high);
+
+// A sweep's recording, as clean as a tone's must be before it is fitted: from its first slot to
+// its last no run of zeros where the sweep went on (what an underrun leaves: a gap), and no jump
+// of its phase (what lost or repeated quanta leave), found by the sine's recurrence fitted afresh
+// over every 25 ms, which one step of 1 Hz leaves far below the bound. Only such takes as the
+// server may have disturbed are "faithful"; the fit runs over an equal one alone.
+Alignment sweepContinuityOf(const std::vector<int16_t>& recorded);
