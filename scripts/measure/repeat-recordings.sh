@@ -11,18 +11,20 @@
 # node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
 # instead, NFGEN_FILTER=PATTERN the tests in them (gtest's filter). Needs the test build.
-#   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each]
+#   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each] [fresh]
 #     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well;
-#     each: every test in a process of its own, in a shuffled order, as CTest runs them
+#     each: every test in a process of its own, in a shuffled order, as CTest runs them;
+#     fresh: new servers for every run, as CTest starts them for every test command
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 runs=${1:-100}
-load=no x=no each=no
+load=no x=no each=no fresh=no
 for option in "${@:2}"; do
     case $option in
         load) load=yes ;;
         x) x=yes ;;
         each) each=yes ;;
+        fresh) fresh=yes ;;
         *) echo "unknown option $option" >&2; exit 2 ;;
     esac
 done
@@ -39,15 +41,20 @@ command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
 out=$(mktemp -d /tmp/nfgen-repeat.XXXXXX)
 server=$out/server desktop=$out/desktop-server switching=$out/switching-server
 pulse=$out/pulseaudio-server
-# The tests' server last: its environment is the one left exported, for pw-top.
-start_sound_server "$desktop" desktop
-start_sound_server "$switching" switching
-start_sound_server "$pulse" pulseaudio
-start_sound_server "$server" pipewire
 # tmux's server leaves this script's processes as it starts.
 tmux=(tmux -L "nfgen-repeat-$$")
 at_exit "${tmux[@]}" kill-server
-"${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
+# The tests' server last: its environment is the one left exported, for pw-top, which starts
+# anew with it.
+start_servers() {
+    start_sound_server "$desktop" desktop
+    start_sound_server "$switching" switching
+    start_sound_server "$pulse" pulseaudio
+    start_sound_server "$server" pipewire
+    "${tmux[@]}" kill-session -t pwtop 2>/dev/null || true
+    "${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
+}
+start_servers
 [[ $load == yes ]] && busy_loops 1 1
 
 # The xruns per node over the samples: "ERR FIRST->LAST NAME" for each that rose.
@@ -87,9 +94,13 @@ count_kinds() {
         kinds[repeated]=$((kinds[repeated] + $(grep -o "the recording repeated" <<<"$line" | wc -l)))
         kinds[channel]=$((kinds[channel] + $(grep -o "one channel" <<<"$line" | wc -l)))
         kinds[jump]=$((kinds[jump] + $(grep -o "the sound jumps" <<<"$line" | wc -l)))
+        # A sweep's own words for them.
+        kinds[gap]=$((kinds[gap] + $(grep -o "a gap at" <<<"$line" | wc -l)))
+        kinds[jump]=$((kinds[jump] + $(grep -o "a jump at" <<<"$line" | wc -l)))
     done < <(grep "recording once more" "$1" || true)
 }
 for run in $(seq "$runs"); do
+    [[ $fresh == yes && $run -gt 1 ]] && start_servers >/dev/null
     runnables >"$out/runnables.txt"
     while read -r suite filter; do
         started=$((started + 1))
