@@ -31,10 +31,10 @@ command=("$@")
 
 # The mirror that apt here already uses, never one written into this repository.
 mirror() {
-    local uri
-    uri=$(awk '$1 == "URIs:" { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null) ||
-        true
-    [[ -n $uri ]] || uri=$(awk '$1 == "deb" && $2 !~ /^\[/ { print $2; exit }' /etc/apt/sources.list)
+    local uri sources=/etc/apt/sources.list.d/debian.sources
+    uri=$(awk '$1 == "URIs:" { print $2; exit }' "$sources" 2>/dev/null) || true
+    [[ -n $uri ]] ||
+        uri=$(awk '$1 == "deb" && $2 !~ /^\[/ { print $2; exit }' /etc/apt/sources.list)
     [[ -n $uri ]] || { echo "$0: apt's sources name no Debian mirror" >&2; exit 1; }
     echo "$uri"
 }
@@ -69,7 +69,8 @@ mkdir -p "$rootfs" "$archives/partial"
 tar -C "$rootfs" --numeric-owner -xf "$tarball"
 cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
 git clone -q --no-local "$root" "$rootfs/src/nfgen"
-echo "Debian $(cat "$rootfs/etc/debian_version") root at $rootfs, testing $(git -C "$root" rev-parse --short HEAD)"
+echo "Debian $(cat "$rootfs/etc/debian_version") root at $rootfs," \
+    "testing $(git -C "$root" rev-parse --short HEAD)"
 
 unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
     r=$1 archives=$2 count=$3

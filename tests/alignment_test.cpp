@@ -261,7 +261,8 @@ std::vector<int16_t> offlineSweep()
     std::vector<int16_t> step(2 * 1102);
     for (int hz = 300; hz <= 400; ++hz) {
         Frequency = hz;
-        SineStreamProc(0, step.data(), static_cast<uint32_t>(step.size() * sizeof(int16_t)), nullptr);
+        SineStreamProc(0, step.data(), static_cast<uint32_t>(step.size() * sizeof(int16_t)),
+                       nullptr);
         slots.insert(slots.end(), step.begin(), step.end());
     }
     slots.resize(slots.size() + kSlotsPerSecond / 2, 0);

@@ -204,9 +204,9 @@ TEST_F(X11, ASweepFrom300To400HzRisesBy40HzASecondAndEndsInSilence)
 // code 0, with Qt's xcb platform going down in order.
 TEST_F(X11, TheWrongLibraryVersionsBoxEndsTheProgramWithCodeZero)
 {
-    Child nfgen = spawnChild(program(), {},
-                             {{"QT_QPA_PLATFORM", "xcb"}, {"LD_LIBRARY_PATH", WRONG_VERSION_LIBRARY_DIR}},
-                             true);
+    Child nfgen = spawnChild(
+        program(), {},
+        {{"QT_QPA_PLATFORM", "xcb"}, {"LD_LIBRARY_PATH", WRONG_VERSION_LIBRARY_DIR}}, true);
     const std::string window = XSession::awaitWindow("Vers.3.2");
     ASSERT_NE(window, "") << "the window did not appear";
     XSession::click(window, kTonEin);

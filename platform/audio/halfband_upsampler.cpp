@@ -6,8 +6,8 @@ namespace {
 
 // In silence the states decay towards zero without reaching it, and subnormal numbers cost
 // many times a normal one on most cores; nothing sets flush-to-zero on the data thread. Below
-// this (−300 dB) a state is zero: from here even the fastest section (its coefficient is above
-// 0.01) stays a normal number for more than 64 frames, so one flush a call suffices.
+// this (−300 dB) a state is zero: from here even the fastest section (its coefficient is 0.029)
+// stays a normal number for 190 frames, so one flush a call of 64 frames suffices.
 constexpr double kTinyState = 1e-15;
 
 // The band between the passband's edge (22000 Hz, the top of the generator's range) and the

@@ -55,7 +55,8 @@ std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t 
         return converter;
     }
     auto variable = std::make_unique<VResampler>();
-    if (variable->setup(static_cast<double>(outputRate) / doubled, kStreamChannels, taps, cutoff) != 0)
+    const double ratio = static_cast<double>(outputRate) / doubled;
+    if (variable->setup(ratio, kStreamChannels, taps, cutoff) != 0)
         return nullptr;
     prime(*variable);
     converter->variableResampler_ = std::move(variable);

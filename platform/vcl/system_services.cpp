@@ -153,7 +153,8 @@ void ShowMessageBox(QWidget* owner, const std::string& text, const std::string& 
     // Texts hold what the user typed; markup in them must show as typed.
     box->setTextFormat(Qt::PlainText);
     if (onDismissed)
-        QObject::connect(box.get(), &QMessageBox::finished, box.get(), [onDismissed] { onDismissed(); });
+        QObject::connect(box.get(), &QMessageBox::finished, box.get(),
+                         [onDismissed] { onDismissed(); });
     if (owner != nullptr) {
         box->exec();
         return;

@@ -105,7 +105,13 @@ for run in $(seq "$runs"); do
     while read -r suite filter; do
         started=$((started + 1))
         : >"$out/pwtop.txt"
-        (while :; do "${tmux[@]}" capture-pane -p -t pwtop >>"$out/pwtop.txt"; sleep 0.5; done) &
+        # pw-top 0.3.65 at times ends on its own as nodes come and go: it starts again.
+        "${tmux[@]}" has-session -t pwtop 2>/dev/null ||
+            "${tmux[@]}" new-session -d -s pwtop -x 160 -y 40 pw-top
+        (while :; do
+            "${tmux[@]}" capture-pane -p -t pwtop >>"$out/pwtop.txt" 2>/dev/null || true
+            sleep 0.5
+        done) &
         sampler=$!
         status=0
         # Each on the server that CTest gives it; pw-top watches the tests' graph.
@@ -120,7 +126,7 @@ for run in $(seq "$runs"); do
         QT_QPA_PLATFORM=offscreen timeout 300 bash "$root/tests/support/with-sound-server.sh" "$on" \
             "$tests/$suite" --gtest_filter="$filter" >"$out/last.txt" 2>&1 </dev/null &
         wait $! || status=$?
-        kill "$sampler"
+        kill "$sampler" 2>/dev/null || true
         wait "$sampler" 2>/dev/null || true
         verdict=
         retakes=$(grep -c "recording once more" "$out/last.txt" || true)
