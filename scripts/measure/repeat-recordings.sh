@@ -7,8 +7,8 @@
 # line names (gaps, lost, repeated or silenced quanta, a channel from another cycle, jumps of
 # the sound judged as a sine). pw-top runs meanwhile
 # (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
-# or had to record once more, the output, those samples and the xruns that pw-top counted per
-# node (its ERR column) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
+# or had to record once more, the output, those samples, the xruns that pw-top counted per
+# node (its ERR column) and every take that was not clean (NFGEN_RECORDINGS) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
 # instead, NFGEN_FILTER=PATTERN the tests in them (gtest's filter). Needs the test build.
 #   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each] [fresh]
@@ -84,19 +84,23 @@ runnables() {
 failed=0 retried=0 started=0
 # The kinds of disturbance in the retake lines, as the comparison names them.
 declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [silenced]=0 [channel]=0 [jump]=0)
+# How often TEXT occurs in LINE; 0 is no failure.
+occurrences() {
+    grep -o "$1" <<<"$2" | wc -l || true
+}
 count_kinds() {
-    local line
+    local line silenced
     while read -r line; do
-        kinds[gap]=$((kinds[gap] + $(grep -o "zeros at slots" <<<"$line" | wc -l)))
-        silenced=$(grep -o "to silence" <<<"$line" | wc -l)
+        kinds[gap]=$((kinds[gap] + $(occurrences "zeros at slots" "$line")))
+        silenced=$(occurrences "to silence" "$line")
         kinds[silenced]=$((kinds[silenced] + silenced))
-        kinds[lost]=$((kinds[lost] + $(grep -o "the recording lost" <<<"$line" | wc -l) - silenced))
-        kinds[repeated]=$((kinds[repeated] + $(grep -o "the recording repeated" <<<"$line" | wc -l)))
-        kinds[channel]=$((kinds[channel] + $(grep -o "one channel" <<<"$line" | wc -l)))
-        kinds[jump]=$((kinds[jump] + $(grep -o "the sound jumps" <<<"$line" | wc -l)))
+        kinds[lost]=$((kinds[lost] + $(occurrences "the recording lost" "$line") - silenced))
+        kinds[repeated]=$((kinds[repeated] + $(occurrences "the recording repeated" "$line")))
+        kinds[channel]=$((kinds[channel] + $(occurrences "one channel" "$line")))
+        kinds[jump]=$((kinds[jump] + $(occurrences "the sound jumps" "$line")))
         # A sweep's own words for them.
-        kinds[gap]=$((kinds[gap] + $(grep -o "a gap at" <<<"$line" | wc -l)))
-        kinds[jump]=$((kinds[jump] + $(grep -o "a jump at" <<<"$line" | wc -l)))
+        kinds[gap]=$((kinds[gap] + $(occurrences "a gap at" "$line")))
+        kinds[jump]=$((kinds[jump] + $(occurrences "a jump at" "$line")))
     done < <(grep "recording once more" "$1" || true)
 }
 for run in $(seq "$runs"); do
@@ -121,9 +125,11 @@ for run in $(seq "$runs"); do
             switching_graph_test) on=$switching ;;
             pulseaudio_test) on=$pulse ;;
         esac
+        rm -rf "$out/recordings" && mkdir "$out/recordings"
         # In the background: timeout runs it in a process group of its own, which the
         # terminal's Ctrl-C does not reach, and a wait ends on it at once.
-        QT_QPA_PLATFORM=offscreen timeout 300 bash "$root/tests/support/with-sound-server.sh" "$on" \
+        NFGEN_RECORDINGS=$out/recordings QT_QPA_PLATFORM=offscreen timeout 300 \
+            bash "$root/tests/support/with-sound-server.sh" "$on" \
             "$tests/$suite" --gtest_filter="$filter" >"$out/last.txt" 2>&1 </dev/null &
         wait $! || status=$?
         kill "$sampler" 2>/dev/null || true
@@ -138,6 +144,7 @@ for run in $(seq "$runs"); do
             mkdir -p "$keep"
             cp "$out/last.txt" "$keep/output.txt"
             cp "$out/pwtop.txt" "$keep/pwtop.txt"
+            cp -r "$out/recordings" "$keep/recordings"
             echo "run $run $suite $filter $verdict:"
             { grep -h -E "disturbed|Failure|slot " "$keep/output.txt" || true; } | head -5 | sed 's/^/    /'
             xruns "$keep/pwtop.txt" | sed 's/^/    /'

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <thread>
 #include <utility>
@@ -366,10 +367,33 @@ bool serverDisturbed(const Alignment& alignment)
     return alignment.faithful && !alignment.equal;
 }
 
+namespace {
+
+void keepIfNotClean(const Take& take, int attemptNumber)
+{
+    const char* folder = std::getenv("NFGEN_RECORDINGS");
+    const bool clean = std::all_of(take.alignments.begin(), take.alignments.end(),
+                                   [](const Alignment& a) { return a.equal; });
+    if (folder == nullptr || clean || take.recorded.empty())
+        return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                       : "recording";
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::ofstream file(std::string(folder) + "/" + name + "." + std::to_string(attemptNumber) +
+                           ".raw",
+                       std::ios::binary);
+    file.write(reinterpret_cast<const char*>(take.recorded.data()),
+               static_cast<std::streamsize>(take.recorded.size() * sizeof(int16_t)));
+}
+
+} // namespace
+
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
                                      std::chrono::milliseconds pause, std::ostream& log)
 {
     Take take = attempt();
+    keepIfNotClean(take, 1);
     for (int retry = 1; retry <= kMostRetries; ++retry) {
         const auto disturbed =
             std::find_if(take.alignments.begin(), take.alignments.end(), serverDisturbed);
@@ -381,6 +405,7 @@ Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
                   << std::flush;
         std::this_thread::sleep_for(pause);
         take = attempt();
+        keepIfNotClean(take, retry + 1);
     }
     return take;
 }
