@@ -1,7 +1,6 @@
 #include "monitor_recorder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 #include <pulse/error.h>
@@ -45,11 +44,6 @@ MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames, Samples s
         slots_.reserve(2 * size_t{rate} * 10);
         thread_ = std::thread([this] { record(slots_); });
     }
-    // pipewire-pulse answers that the stream is ready before the session manager has linked it
-    // to the monitor; a tone started in that moment reaches the sink but not the recording,
-    // which then lacks its start. Linked, the monitor delivers, silence or not.
-    for (int waited = 0; waited < 2000 && slotsSoFar_ == 0 && readFailure_ == 0; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 MonitorRecorder::~MonitorRecorder()
