@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU of a playing tone, as a share of one core: our library (tests/helpers/tone_player, the
-# callback and its PipeWire stream without a window; nfgen-pa through SDL's PulseAudio driver
-# instead) beside SoX's `play ... sine 1000`, each alone on the same private sound server, with
+# callback and its PipeWire stream without a window; "quiet" the same a second after the tone
+# was turned down to 0 %, where the conversion's filter decays; nfgen-pa through SDL's
+# PulseAudio driver instead) beside SoX's `play ... sine 1000`, each alone on the same private sound server, with
 # the server's own processes (pipewire, wireplumber, pipewire-pulse) read as well. On both
 # graphs: the desktop's (48000 Hz, the quantum free, so each player's own request sets the
 # cycle) and the tests' (44100 Hz, quantum 512). The server's processes and every player run
@@ -56,13 +57,14 @@ for graph in desktop pipewire; do
     printf "%-8s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
     for _ in $(seq "$rounds"); do
         measure nfgen "$player" hold
+        measure quiet "$player" quiet
         [[ -n ${NFGEN_BEFORE:-} ]] && measure before env LD_LIBRARY_PATH="$NFGEN_BEFORE" "$player" hold
         measure nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
         measure sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
     done
     sox=$(chain_median sox)
     printf "medians of %d rounds, the whole chain:" "$rounds"
-    for name in nfgen ${NFGEN_BEFORE:+before} nfgen-pa sox; do
+    for name in nfgen quiet ${NFGEN_BEFORE:+before} nfgen-pa sox; do
         awk -v n="$name" -v m="$(chain_median "$name")" -v s="$sox" 'BEGIN { printf "  %s %.2f (%.2f x SoX)", n, m, m / s }'
     done
     echo

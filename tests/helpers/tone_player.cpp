@@ -2,6 +2,8 @@
 // when it ends, as the program does:
 //   tone_player play MS CODE   plays for MS milliseconds, then returns CODE from main
 //   tone_player hold           plays until a signal ends it
+//   tone_player quiet          plays for a second, then at 0 % until a signal ends it, as a
+//                              user who types 0 into Amplitude
 // It prints "playing" once the stream plays; or "init failed CODE" and exits with 3 when the
 // device does not open, "play failed CODE" and exits with 4 when the stream does not play.
 #include <unistd.h>
@@ -18,8 +20,8 @@
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "play" && argc == 4) && !(mode == "hold" && argc == 2)) {
-        std::fprintf(stderr, "usage: tone_player play MS CODE | hold\n");
+    if (!(mode == "play" && argc == 4) && !((mode == "hold" || mode == "quiet") && argc == 2)) {
+        std::fprintf(stderr, "usage: tone_player play MS CODE | hold | quiet\n");
         return 2;
     }
     if (!BASS_Init(-1, SampleRate, 0, nullptr, nullptr)) {
@@ -35,7 +37,11 @@ int main(int argc, char** argv)
     }
     std::printf("playing\n");
     std::fflush(stdout);
-    if (mode == "hold") {
+    if (mode == "quiet") {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Amplitude = 0.0;
+    }
+    if (mode == "hold" || mode == "quiet") {
         for (;;)
             pause();
     }
