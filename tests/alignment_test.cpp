@@ -43,7 +43,7 @@ TEST_P(Comparison, TellsTheServersDisturbancesFromWrongSamples)
     recorded.insert(recorded.end(), 4000, 0);
     GetParam().apply(recorded);
 
-    const Alignment alignment = alignRecording(recorded, expected, 30);
+    const Alignment alignment = alignRecording(recorded, expected, {30});
     EXPECT_EQ(alignment.equal, GetParam().equal) << alignment.problem;
     EXPECT_EQ(serverDisturbed(alignment), GetParam().serverDisturbed) << alignment.problem;
     EXPECT_EQ(alignment.gaps, GetParam().gaps);
@@ -149,7 +149,7 @@ TEST(Alignment, AStartLaterThanTheRecorderMissesIsWrong)
     const Alignment late = alignRecording(recorded, expected);
     EXPECT_FALSE(late.faithful);
     EXPECT_NE(late.problem.find("slots of the tone's start"), std::string::npos) << late.problem;
-    EXPECT_TRUE(alignRecording(recorded, expected, kRecorderMissedStart + 2).equal);
+    EXPECT_TRUE(alignRecording(recorded, expected, {kRecorderMissedStart + 2}).equal);
 }
 
 // A jump is told as whole quanta only modulo the tone's period: at 17777 Hz the tone does not
@@ -249,6 +249,28 @@ TEST(Alignment, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
             ++retries;
         EXPECT_EQ(retries, c.attempts - 1) << said;
     }
+}
+
+// After an underrun a PulseAudio daemon drops part of what came late: zeros, and then the tone
+// further on than where it stopped, by less than the zeros lasted. Where the server does that,
+// it is an underrun; elsewhere, or further on than the zeros lasted, a difference.
+TEST(Alignment, ZerosAfterWhichTheToneGoesOnLessFurtherThanTheyLastedAreAnUnderrunOfPulseAudio)
+{
+    // A tone that does not repeat itself within the zeros' length.
+    const auto expected = offlineTone({17777.0, 16383.5}, 4 * kSlotsPerSecond);
+    const auto underrun = [&expected](size_t dropped) {
+        std::vector<int16_t> r(expected.begin(), expected.begin() + 3 * kSlotsPerSecond);
+        r.erase(r.begin() + kAt, r.begin() + static_cast<long>(kAt + dropped));
+        r.insert(r.begin() + kAt, 510, 0);
+        return r;
+    };
+    // As was recorded: 510 zeros in place of the tone's next 164 slots.
+    const std::vector<int16_t> asRecorded = underrun(164);
+    const Alignment onPulseAudio = alignRecording(asRecorded, expected, {0, true});
+    EXPECT_TRUE(serverDisturbed(onPulseAudio)) << onPulseAudio.problem;
+    EXPECT_EQ(onPulseAudio.gaps, 1u);
+    EXPECT_FALSE(alignRecording(asRecorded, expected).faithful);
+    EXPECT_FALSE(alignRecording(underrun(600), expected, {0, true}).faithful);
 }
 
 // A sweep as the window plays it: 300 to 400 Hz at 50 %, 1 Hz more every 25 ms, with the phase

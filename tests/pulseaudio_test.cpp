@@ -27,8 +27,9 @@
 namespace {
 
 constexpr SineTone kStepped{1010.0, 16383.5};
-// A PulseAudio daemon's monitor misses a stream's first 510 slots (in 34 of 34 comparisons).
-constexpr size_t kMissedByPulseAudio = 510;
+// A PulseAudio daemon's monitor misses a stream's first 510 slots (in 34 of 34 comparisons),
+// and after an underrun the daemon drops part of what came late.
+constexpr ServerTraits kPulseAudio{510, true};
 
 // Lets `slots` of the tone reach the sink, by its own clock; false if they never do.
 bool awaitSound(const MonitorRecorder& recorder, size_t slots)
@@ -71,7 +72,7 @@ TEST(PulseAudio, TonEinPlaysTheDefaultToneAndPlusTenStepsItAtOneSlot)
         lines = linesOf(child, {.skipping = "span "});
         status = waitFor(child);
         return alignAcrossAStep(untilClosed(recorder.stop(), beforeClose), kDefaultTone, kStepped,
-                                kMissedByPulseAudio);
+                                kPulseAudio);
     });
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -31,7 +31,7 @@ TEST(SwitchingGraph, TheSinkRunsAtTheStreamsRateAndTheToneArrivesSlotBySlot)
         Take t{recorder.stop(), {}};
         // The recorder joins half a second in.
         t.alignments.push_back(alignRecording(
-            t.recorded, offlineTone(kDefaultTone, 5 * kSecond), kSecond));
+            t.recorded, offlineTone(kDefaultTone, 5 * kSecond), {kSecond}));
         return t;
     });
     expectClean(take.alignments.front(), kSecond * 3 / 2);

@@ -228,7 +228,7 @@ bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 } // namespace
 
 Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected,
-                         size_t mostMissed)
+                         ServerTraits server)
 {
     Alignment result;
     size_t r = firstSoundOf(recorded);
@@ -271,11 +271,11 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         return result;
     }
     if (const size_t missed = result.expectedStart - std::min(result.expectedStart, firstSoundOf(expected));
-        missed > mostMissed) {
+        missed > server.missedStart) {
         result.problem = "the recording's first sound is expected slot " +
                          std::to_string(result.expectedStart) + ": it missed " +
                          std::to_string(missed) + " slots of the tone's start, where the recorder misses at most " +
-                         std::to_string(mostMissed);
+                         std::to_string(server.missedStart);
         return result;
     }
     while (r < end) {
@@ -340,6 +340,20 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                               " to silence; ";
             e += zeros;
             continue;
+        }
+        if (!continuesAt(recorded, r, expected, e) && server.dropsLateSamples) {
+            size_t ahead = 1;
+            while (ahead < zeros && !continuesAt(recorded, r, expected, e + ahead))
+                ++ahead;
+            if (ahead < zeros) {
+                ++result.gaps;
+                result.problem += "zeros at slots " + std::to_string(gapStart) + " to " +
+                                  std::to_string(r) + ", after which the tone goes on " +
+                                  std::to_string(ahead) +
+                                  " slots further on (the server dropped what came late); ";
+                e += ahead;
+                continue;
+            }
         }
         if (!continuesAt(recorded, r, expected, e)) {
             const size_t resumes = findNearby(recorded, r, expected, e);

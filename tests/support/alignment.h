@@ -26,18 +26,28 @@ struct Alignment {
 // lost the stream's start.
 inline constexpr size_t kRecorderMissedStart = 0;
 
+// What a server's recording may show of its own doings: how many of a tone's first slots its
+// monitor misses, and whether after an underrun the tone may go on further than where it
+// stopped, by less than the zeros lasted: a PulseAudio daemon then drops part of what came late
+// (510 zeros, and the tone 164 slots further on, under the sanitizers beside a busy loop).
+struct ServerTraits {
+    size_t missedStart = kRecorderMissedStart;
+    bool dropsLateSamples = false;
+};
+
 // The recording is aligned with `expected` at its first sound, which may lie at most
-// `mostMissed` slots after the tone's first sound, then compared slot by slot. Only what the server does is
-// passed over, counted, and told in `problem`:
+// `server.missedStart` slots after the tone's first sound, then compared slot by slot. Only what
+// the server does is passed over, counted, and told in `problem`:
 // - a gap: a run of zeros where the tone should be, after which the tone goes on at the very
-//   next expected slot, as after an underrun (the stream was not asked for samples);
+//   next expected slot, as after an underrun (the stream was not asked for samples), or, where
+//   the server drops late samples, at most as many slots further on as the zeros lasted;
 // - a jump by whole quanta of the graph (512 frames), lost or repeated, at most 8 of them;
 //   where the tone repeats itself sooner, as at 1000 Hz every 882 slots, the jump is told
 //   only modulo that period, and the message says so;
 // - one channel from another cycle than the other, or silent, for at most two quanta.
 // Anything else is a difference, and the recording is not faithful.
 Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected,
-                         size_t mostMissed = kRecorderMissedStart);
+                         ServerTraits server = {});
 
 // A recording equal to what was expected but for what the server does: such a take is
 // recorded again.

@@ -25,10 +25,10 @@ size_t endOfSoundOf(const std::vector<int16_t>& recording)
 }
 
 Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after,
-                      size_t mostMissed)
+                      ServerTraits server)
 {
     const size_t count = 4 * kSlotsPerSecond;
-    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count), mostMissed);
+    const Alignment unchanged = alignRecording(recorded, offlineTone(before, count), server);
     Take take{recorded, {unchanged}};
     if (unchanged.equal)
         return take;
@@ -36,7 +36,7 @@ Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, Sin
     const size_t differs = unchanged.expectedStop;
     stepSlotNear(differs, 32, [&](size_t change) {
         take.alignments.back() =
-            alignRecording(recorded, offlineTone(before, count, change, after), mostMissed);
+            alignRecording(recorded, offlineTone(before, count, change, after), server);
         return take.alignments.back().faithful;
     });
     return take;

@@ -32,7 +32,7 @@ size_t endOfSoundOf(const std::vector<int16_t>& recording);
 // if the recording never differs from it, else against the tone changed at that slot, found
 // near where the recording first differs from the old tone.
 Take alignAcrossAStep(const std::vector<int16_t>& recorded, SineTone before, SineTone after,
-                      size_t mostMissed = kRecorderMissedStart);
+                      ServerTraits server = {});
 
 // The left channel's frequency at each of its periods, from its rising zero crossings:
 // (second, Hz) pairs.
