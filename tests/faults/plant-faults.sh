@@ -6,9 +6,9 @@
 # tests failed for each and exits 1 if a fault passed. Needs the test build. By hand, about
 # three minutes a fault:
 #   bash tests/faults/plant-faults.sh [FAULT...]
-# The faults (each in every stream, counted in the cycles that play since the tone started:
-# the server gives a new stream the node id of one that ended, so the id alone would let a
-# take's fault pass in its retake):
+# The faults (each in every stream, counted in the cycles that it plays; the count is the
+# stream's own, since the server gives a new stream the node id of one that has ended, and a
+# count by the id let a take's fault pass in its retake):
 #   short-silence   once, in the 30th cycle, the first half of the buffer silent while the
 #                   tone's time goes on
 #   skipped-buffer  every 30th cycle, a buffer's worth of the tone skipped
@@ -37,8 +37,8 @@ plant() {
         *) echo "unknown fault $fault" >&2; return 2 ;;
     esac
     FAULT_AFTER=$after FAULT=$fault perl -0pi -e '
-        s/(void PipeWireDevice::process\(void\* data\)\n)/unsigned plantedCycle(uint32_t node, bool playing)\n{\n    static uint32_t last = 0;\n    static unsigned cycle = 0;\n    if (node != last) {\n        last = node;\n        cycle = 0;\n    }\n    if (!playing)\n        cycle = 0;\n    return playing ? ++cycle : 0;\n}\n\n$1/ or die "no process()";
-        s/(        RateConverter\* converter = device->converter_;\n)/$1        const unsigned cycle = plantedCycle(pw_stream_get_node_id(device->stream_), device->playing_);\n/ or die "no converter";
+        s/(    std::atomic<bool> filling_\{false\};\n)/$1    unsigned plantedCycles_ = 0;\n/ or die "no filling_";
+        s/(        RateConverter\* converter = device->converter_;\n)/$1        const unsigned cycle = device->playing_ ? ++device->plantedCycles_ : 0;\n/ or die "no converter";
         if ($ENV{FAULT} eq "silent-cycle") {
             s/if \(device->playing_ && converter != nullptr\)/if (device->playing_ && converter != nullptr && cycle != 30)/ or die "no fill";
         } else {
