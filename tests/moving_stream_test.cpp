@@ -94,7 +94,7 @@ protected:
 struct MoveTake {
     SecondOfTone second;
     std::string formatBefore, formatAfter;
-    double secondsToLevel = -1; // from the change until the tone holds its level
+    double secondsToLevel = -1; // from its sound on the recorded card until it holds its level
 };
 
 // A 20 kHz tone: from where the sound starts on the recorded card, the first 50 ms window
