@@ -144,18 +144,7 @@ TEST_P(DesktopGraphRange, TheToneArrivesAtItsLevelAndPurityWithoutItsMirror)
         range = recordAcrossTheRange(frequency);
         return Take{{}, {range.alignment}};
     });
-    ASSERT_EQ(range.channels.size(), 2u) << range.alignment.problem;
-    EXPECT_TRUE(range.alignment.equal) << range.alignment.problem;
-    for (size_t which = 0; which < 2; ++which) {
-        SCOPED_TRACE(which == 0 ? "left" : "right");
-        const ToneFit& fit = range.channels[which];
-        std::cout << (which == 0 ? "left" : "right") << ": level "
-                  << 20 * std::log10(fit.level / kLevel) << " dB, SINAD " << fit.sinad
-                  << " dB, mirror " << fit.mirror << " dB\n";
-        EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
-        EXPECT_GE(fit.sinad, 90.0);
-        EXPECT_LE(fit.mirror, -100.0);
-    }
+    expectLevelPurityAndNoMirror(range, kLevel);
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopGraph, DesktopGraphRange,
@@ -180,7 +169,7 @@ TEST(DesktopGraph, TheStreamAsksForTheDesktopsCycleAndSaysWhoseItIs)
     EXPECT_EQ(stream["node.latency"], "1024/44100");
     EXPECT_EQ(stream["node.rate"], "1/44100");
     // What the server agreed: floats at the graph's own rate, which nothing converts again.
-    EXPECT_EQ(stream["Sample Specification"], "float32le 2ch 48000Hz");
+    EXPECT_EQ(stream["format"], "float32le 2ch 48000Hz");
     EXPECT_EQ(stream["application.name"], program_invocation_short_name);
     EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
     EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);

@@ -51,7 +51,7 @@ std::string loadSoundCard(const std::string& name)
 StreamProperties toneStream()
 {
     StreamProperties stream;
-    for (int tries = 0; tries < 50 && stream["Sample Specification"].empty(); ++tries) {
+    for (int tries = 0; tries < 50 && stream["format"].empty(); ++tries) {
         QTest::qWait(20);
         stream = listedStream("Sinuston");
     }
@@ -129,10 +129,10 @@ MoveTake playAndChange(Change change)
                                                      MonitorRecorder::Samples::Float, kSecondCard);
     click(Form1->Button1);
     MoveTake take;
-    take.formatBefore = toneStream()["Sample Specification"];
+    take.formatBefore = toneStream()["format"];
     QTest::qWait(500);
     if (change == Change::MovedBySoundSettings)
-        pactl({"move-sink-input", toneStream()["Sink Input"], kSecondCard});
+        pactl({"move-sink-input", toneStream()["number"], kSecondCard});
     else if (change == Change::MovedByNewDefault)
         pactl({"set-default-sink", kSecondCard});
     else
@@ -143,7 +143,7 @@ MoveTake playAndChange(Change change)
                                                      MonitorRecorder::Samples::Float, kFirstCard);
     }
     QTest::qWait(2000);
-    take.formatAfter = toneStream()["Sample Specification"];
+    take.formatAfter = toneStream()["format"];
     click(Form1->Button2);
     QTest::qWait(300);
     EXPECT_EQ(recorder->error(), "");
@@ -166,19 +166,8 @@ TEST_P(MovingStream, TheTopOfTheRangeKeepsItsLevelPurityAndNoMirrorHalfASecondLa
     // The case arises only if the tone's stream first agreed the first card's 44100 Hz.
     EXPECT_EQ(take.formatBefore, "float32le 2ch 44100Hz");
     EXPECT_EQ(take.formatAfter, "float32le 2ch 48000Hz");
-    ASSERT_EQ(take.second.channels.size(), 2u) << take.second.alignment.problem;
-    EXPECT_TRUE(take.second.alignment.equal) << take.second.alignment.problem;
     std::cout << "at its level " << take.secondsToLevel << " s after the sound reached the card\n";
-    for (size_t which = 0; which < 2; ++which) {
-        SCOPED_TRACE(which == 0 ? "left" : "right");
-        const ToneFit& fit = take.second.channels[which];
-        std::cout << (which == 0 ? "left" : "right") << ": level "
-                  << 20 * std::log10(fit.level / kLevel) << " dB, SINAD " << fit.sinad
-                  << " dB, mirror " << fit.mirror << " dB\n";
-        EXPECT_NEAR(20 * std::log10(fit.level / kLevel), 0.0, 0.1);
-        EXPECT_GE(fit.sinad, 90.0);
-        EXPECT_LE(fit.mirror, -100.0);
-    }
+    expectLevelPurityAndNoMirror(take.second, kLevel);
 }
 
 INSTANTIATE_TEST_SUITE_P(SwitchingGraph, MovingStream,

@@ -12,12 +12,17 @@ std::vector<StreamProperties> listedStreams()
     while (std::getline(listing, line)) {
         if (line.starts_with("Sink Input #")) {
             streams.emplace_back();
-            streams.back()["Sink Input"] = line.substr(12);
+            streams.back()["number"] = line.substr(12);
             continue;
         }
-        for (const std::string heading : {"Sink", "Sample Specification"})
-            if (!streams.empty() && line.starts_with("\t" + heading + ": "))
-                streams.back()[heading] = line.substr(heading.size() + 3);
+        // pactl's headings, once indented: "Sink: 74", "Sample Spec…: float32le 2ch 48000Hz".
+        const size_t colon = line.find(": ");
+        if (!streams.empty() && colon != std::string::npos) {
+            if (line.starts_with("\tSink: "))
+                streams.back()["sink"] = line.substr(colon + 2);
+            else if (line.starts_with("\tSample Spec"))
+                streams.back()["format"] = line.substr(colon + 2);
+        }
         // Properties stand indented twice, as  key = "value".
         const size_t equals = line.find(" = \"");
         if (streams.empty() || !line.starts_with("\t\t") || equals == std::string::npos ||

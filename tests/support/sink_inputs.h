@@ -7,8 +7,8 @@
 #include <vector>
 
 // Each stream's properties (application.name, media.name, node.latency, ...), key to value,
-// and what pactl lists above them: its number ("Sink Input"), its sink's ("Sink") and the format
-// that the server agreed with it ("Sample Specification", such as "float32le 2ch 48000Hz").
+// and what pactl lists above them: its number ("number"), its sink's ("sink") and the format
+// that the server agreed with it ("format", such as "float32le 2ch 48000Hz").
 using StreamProperties = std::map<std::string, std::string>;
 std::vector<StreamProperties> listedStreams();
 

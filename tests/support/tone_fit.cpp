@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "generator.h"
 #include "sine_fit.h"
@@ -97,4 +100,20 @@ SecondOfTone judgeASecond(const std::vector<float>& recorded, size_t begin, doub
     take.alignment.equal = take.alignment.jumps == 0;
     take.alignment.problem = "the sound jumps " + std::to_string(take.alignment.jumps) + " times";
     return take;
+}
+
+void expectLevelPurityAndNoMirror(const SecondOfTone& take, double level)
+{
+    ASSERT_EQ(take.channels.size(), 2u) << take.alignment.problem;
+    EXPECT_TRUE(take.alignment.equal) << take.alignment.problem;
+    for (size_t which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "left" : "right");
+        const ToneFit& fit = take.channels[which];
+        const double dB = 20 * std::log10(fit.level / level);
+        std::cout << (which == 0 ? "left" : "right") << ": level " << dB << " dB, SINAD "
+                  << fit.sinad << " dB, mirror " << fit.mirror << " dB\n";
+        EXPECT_NEAR(dB, 0.0, 0.1);
+        EXPECT_GE(fit.sinad, 90.0);
+        EXPECT_LE(fit.mirror, -100.0);
+    }
 }

@@ -28,3 +28,7 @@ struct SecondOfTone {
 };
 SecondOfTone judgeASecond(const std::vector<float>& recorded, size_t begin, double frequency,
                           double rate);
+// The verdict on such a second, clean on both channels, each at `level` (the recording's units)
+// within 0.1 dB, 90 dB SINAD or more, its mirror 100 dB down or more; each channel's figures
+// are printed, for the measurements.
+void expectLevelPurityAndNoMirror(const SecondOfTone& take, double level);
