@@ -12,6 +12,12 @@
 #   sound-server.sh stop DIR      stops every process it started, by pid
 #   sound-server.sh pid DIR NAME  prints the pid of its process NAME (pipewire, ...)
 #   sound-server.sh pin DIR CPU   keeps pipewire, wireplumber and pipewire-pulse on that CPU
+#
+# With NFGEN_SECOND_RECORDER=FOLDER, a second recorder of the sink's monitor runs from the start
+# to the stop, beside whatever the tests record, into a WAV file of its own in FOLDER: natively
+# (pw-record) on PipeWire, through the daemon's protocol (parec) on PulseAudio. What a test's
+# recording lacks and this one holds, the test's recorder lost; what both lack, the sink never
+# got.
 set -euo pipefail
 
 readonly SINK=nfgen_null
@@ -42,6 +48,7 @@ start() {
     esac
     await_default_sink
     warm_up
+    [[ -n ${NFGEN_SECOND_RECORDER:-} ]] && second_recorder "$dir" "$kind"
     write_env "$dir"
 }
 
@@ -141,6 +148,24 @@ warm_up() {
     wait "$recorder" 2>/dev/null || true
 }
 
+# Its pid last in the list, so that it stops first and its file is whole. 16-bit stereo at the
+# stream's rate on the tests' graph and the daemon, floats at the graph's on the others.
+second_recorder() {
+    local dir=$1 kind=$2 file
+    file=$NFGEN_SECOND_RECORDER/$kind-$(date +%s%N).wav
+    case $kind in
+        pipewire) pw-record -P stream.capture.sink=true --target "$SINK" --rate 44100 \
+                      --channels 2 --format s16 "$file" ;;
+        desktop | switching) pw-record -P stream.capture.sink=true --target "$SINK" \
+                                 --rate 48000 --channels 2 --format f32 "$file" ;;
+        # Without a latency of its own, parec reads in fragments of seconds, and what it holds
+        # at its end is lost.
+        pulseaudio) parec -d "$SINK.monitor" --latency-msec=20 --rate=44100 --channels=2 \
+                        --format=s16le --file-format=wav "$file" ;;
+    esac >"$dir/second-recorder.log" 2>&1 &
+    echo $! >>"$dir/pids"
+}
+
 # Quoted, so that a folder with blanks or quotes in its name survives sourcing.
 write_env() {
     local dir=$1
@@ -164,7 +189,7 @@ wait_for() {
     done
 }
 
-readonly SERVER_PROCESSES=" dbus-daemon pipewire wireplumber pipewire-pulse pulseaudio "
+readonly SERVER_PROCESSES=" dbus-daemon pipewire wireplumber pipewire-pulse pulseaudio pw-record parec "
 
 # Whether PID is still one of the server's processes: a stale pid file may name a pid that
 # has since gone to another program.

@@ -11,20 +11,26 @@
 # node (its ERR column) and every take that was not clean (NFGEN_RECORDINGS) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
 # instead, NFGEN_FILTER=PATTERN the tests in them (gtest's filter). Needs the test build.
-#   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each] [fresh]
+#   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each] [fresh] [second]
 #     load: one busy loop on the second CPU; x: the desktop tests under X and Wayland as well;
 #     each: every test in a process of its own, in a shuffled order, as CTest runs them;
-#     fresh: new servers for every run, as CTest starts them for every test command
+#     fresh: new servers for every run, as CTest starts them for every test command;
+#     second: a second recorder on every server, from its start (sound-server.sh), a test's own
+#       servers too, and new servers for every run; a kept run keeps its recordings, and the
+#       dropouts that bench/meters/dropout_meter finds in those of the tests' graph and the
+#       daemon are printed (a test's next "Ton ein" counts as one too): a disturbance that the
+#       second recorder has as well was the sink's, one that it lacks the test's recorder's
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 runs=${1:-100}
-load=no x=no each=no fresh=no
+load=no x=no each=no fresh=no second=no
 for option in "${@:2}"; do
     case $option in
         load) load=yes ;;
         x) x=yes ;;
         each) each=yes ;;
         fresh) fresh=yes ;;
+        second) second=yes fresh=yes ;;
         *) echo "unknown option $option" >&2; exit 2 ;;
     esac
 done
@@ -35,18 +41,22 @@ suites=(playback_test ui_playback_test fault_test desktop_graph_test switching_g
 tests=${NFGEN_TESTS:-$build/tests}
 pattern=${NFGEN_FILTER:-*}
 need_test_build "${suites[@]/#/$tests/}"
+meter=$build/bench/meters/dropout_meter
+[[ $second == no ]] || need_test_build "$meter"
 command -v tmux >/dev/null || bash "$root/scripts/install-deps.sh" measure
 
 # Kept after the end: the output of every run that failed or recorded once more.
 out=$(mktemp -d /tmp/nfgen-repeat.XXXXXX)
 server=$out/server desktop=$out/desktop-server switching=$out/switching-server
 pulse=$out/pulseaudio-server
+[[ $second == yes ]] && export NFGEN_SECOND_RECORDER=$out/second
 # tmux's server leaves this script's processes as it starts.
 tmux=(tmux -L "nfgen-repeat-$$")
 at_exit "${tmux[@]}" kill-server
 # The tests' server last: its environment is the one left exported, for pw-top, which starts
 # anew with it.
 start_servers() {
+    [[ $second == yes ]] && rm -rf "$NFGEN_SECOND_RECORDER" && mkdir "$NFGEN_SECOND_RECORDER"
     start_sound_server "$desktop" desktop
     start_sound_server "$switching" switching
     start_sound_server "$pulse" pulseaudio
@@ -103,8 +113,23 @@ count_kinds() {
         kinds[jump]=$((kinds[jump] + $(occurrences "a jump at" "$line")))
     done < <(grep "recording once more" "$1" || true)
 }
+# The second recordings of a run, once its servers have stopped and their files are whole:
+# kept where the run was, with each file's dropouts.
+keep_second_recordings() {
+    local run=$1 kept=$2 dir file
+    for dir in "$desktop" "$switching" "$pulse" "$server"; do
+        bash "$root/scripts/sound-server.sh" stop "$dir"
+    done
+    [[ $kept == yes ]] || return 0
+    mv "$NFGEN_SECOND_RECORDER" "$out/second-$run"
+    for file in "$out/second-$run"/pipewire-*.wav "$out/second-$run"/pulseaudio-*.wav; do
+        [[ -e $file ]] && "$meter" 44100 "$file" | sed "s|^$out/|    second recorder: |"
+    done
+    return 0
+}
 for run in $(seq "$runs"); do
     [[ $fresh == yes && $run -gt 1 ]] && start_servers >/dev/null
+    kept=no
     runnables >"$out/runnables.txt"
     while read -r suite filter; do
         started=$((started + 1))
@@ -140,6 +165,7 @@ for run in $(seq "$runs"); do
         count_kinds "$out/last.txt"
         [[ $status -ne 0 ]] && { verdict=FAILED; failed=$((failed + 1)); }
         if [[ -n $verdict ]]; then
+            kept=yes
             keep=$out/$verdict-$run-$suite-$started
             mkdir -p "$keep"
             cp "$out/last.txt" "$keep/output.txt"
@@ -150,6 +176,7 @@ for run in $(seq "$runs"); do
             xruns "$keep/pwtop.txt" | sed 's/^/    /'
         fi
     done <"$out/runnables.txt"
+    [[ $second == yes ]] && keep_second_recordings "$run" "$kept"
     echo "run $run done: $failed failed, $retried takes recorded once more so far"
 done
 echo "$failed failed of $started runs, $retried takes recorded once more: ${kinds[gap]} gaps," \
