@@ -175,20 +175,50 @@ TEST(Alignment, AJumpIsToldAsWholeQuantaOnlyModuloTheTonesPeriod)
     }
 }
 
-// The tone's first quantum in one channel a cycle before the other's: the start is found, and
-// the take counts as disturbed.
-TEST(Alignment, AStartWithOneChannelAQuantumAheadIsADisturbance)
+// The tone's start in one channel a cycle before the other's: where the other channel then
+// runs a quantum behind it, or is silent for whole quanta (its link made a cycle late), for up
+// to two quanta, the start is found and the take counts as disturbed; silence longer, or for
+// less than a quantum, makes the take wrong.
+TEST(Alignment, AStartWithOneChannelAheadIsADisturbanceForWholeQuantaUpToTwo)
 {
+    struct Start {
+        const char* name;
+        std::function<void(std::vector<int16_t>&, size_t)> apply; // the tone begins at slot
+        bool faithful;
+        size_t expectedStart;
+    };
+    const auto silence = [](size_t channel, size_t slots) {
+        return [channel, slots](std::vector<int16_t>& r, size_t tone) {
+            for (size_t i = tone + channel; i < tone + slots; i += 2)
+                r[i] = 0;
+        };
+    };
+    const Start starts[] = {
+        {"the right channel a quantum ahead, the left one behind it",
+         [](auto& r, size_t tone) { shiftChannel(r, tone - kQuantum + 1, 2 * kQuantum, kQuantum); },
+         true, 1},
+        {"the left channel silent for a quantum", silence(0, kQuantum), true, 0},
+        {"the right channel silent for a quantum", silence(1, kQuantum), true, 1},
+        {"the left channel silent for two quanta", silence(0, 2 * kQuantum), true, 0},
+        {"the left channel silent for three quanta", silence(0, 3 * kQuantum), false, 0},
+        {"the left channel silent for 300 frames", silence(0, 600), false, 0},
+    };
     const auto expected = offlineTone(kDefaultTone, 4 * kSlotsPerSecond);
-    std::vector<int16_t> recorded(3000, 0);
-    recorded.insert(recorded.end(), expected.begin(), expected.begin() + 2 * kSlotsPerSecond);
-    shiftChannel(recorded, 3000 - kQuantum + 1, 2 * kQuantum, kQuantum);
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        constexpr size_t tone = 3000;
+        std::vector<int16_t> recorded(tone, 0);
+        recorded.insert(recorded.end(), expected.begin(), expected.begin() + 2 * kSlotsPerSecond);
+        start.apply(recorded, tone);
 
-    const Alignment alignment = alignRecording(recorded, expected);
-    EXPECT_TRUE(alignment.faithful) << alignment.problem;
-    EXPECT_TRUE(serverDisturbed(alignment)) << alignment.problem;
-    EXPECT_EQ(alignment.jumps, 1u);
-    EXPECT_EQ(alignment.expectedStart, 1u) << "the leading channel's first sound";
+        const Alignment alignment = alignRecording(recorded, expected);
+        EXPECT_EQ(alignment.faithful, start.faithful) << alignment.problem;
+        if (!start.faithful)
+            continue;
+        EXPECT_TRUE(serverDisturbed(alignment)) << alignment.problem;
+        EXPECT_EQ(alignment.jumps, 1u);
+        EXPECT_EQ(alignment.expectedStart, start.expectedStart);
+    }
 }
 
 // A step of the tone after the server disturbed the take is still found at its slot: the take

@@ -218,6 +218,28 @@ long wholeQuanta(size_t zeros)
     return quanta <= kMostQuanta && rest >= -kToneOwnZeros && rest <= kToneOwnZeros ? quanta : 0;
 }
 
+// Where the recording's first sound at `at` is one channel's start of the tone while the other
+// is silent, for whole quanta, then goes on in time with it: the expected slot of the silent
+// channel's first slot (at - 1 in the recording, which holds silence) and the silence's length
+// in slots; {0, 0} if it is not so. PipeWire does that where it links one channel of a new
+// stream a cycle after the other.
+std::pair<long, size_t> silentChannelStart(const std::vector<int16_t>& recorded, size_t at,
+                                           const std::vector<int16_t>& expected, size_t end)
+{
+    const size_t first = firstSoundOf(expected);
+    for (size_t e = first; e <= first + 1 && at > 0; ++e) {
+        if (e % 2 != at % 2 || !oneChannelShifted(recorded, at - 1, expected, static_cast<long>(e) - 1,
+                                                  kSilent, kProbe))
+            continue;
+        const size_t stretch =
+            shiftedStretch(recorded, at - 1, expected, static_cast<long>(e) - 1, kSilent, end);
+        if (wholeQuanta(stretch) != 0 &&
+            continuesAt(recorded, at - 1 + stretch, expected, e - 1 + stretch))
+            return {static_cast<long>(e) - 1, stretch};
+    }
+    return {0, 0};
+}
+
 bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 {
     return at + kGapMinimum <= slots.size() &&
@@ -255,7 +277,15 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     result.recordedStop = r;
     result.expectedStart = e;
     if (e == expected.size()) {
-        if (const auto [silent, shift] = shiftedStart(recorded, r, expected); shift != 0) {
+        if (const auto [silent, stretch] = silentChannelStart(recorded, r, expected, end);
+            stretch != 0) {
+            result.problem += "at the tone's start ";
+            result.expectedStart = static_cast<size_t>(silent);
+            --r;
+            e = passShift(silent, kSilent, stretch);
+            if (e == expected.size())
+                return result;
+        } else if (const auto [silent, shift] = shiftedStart(recorded, r, expected); shift != 0) {
             const size_t stretch = shiftedStretch(recorded, r, expected, silent, shift, end);
             if (silent + static_cast<long>(stretch) >= 0) {
                 result.expectedStart = static_cast<size_t>(silent + shift);

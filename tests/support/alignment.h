@@ -44,7 +44,8 @@ struct ServerTraits {
 // - a jump by whole quanta of the graph (512 frames), lost or repeated, at most 8 of them;
 //   where the tone repeats itself sooner, as at 1000 Hz every 882 slots, the jump is told
 //   only modulo that period, and the message says so;
-// - one channel from another cycle than the other, or silent, for at most two quanta.
+// - one channel from another cycle than the other, or silent, for at most two quanta; at the
+//   tone's start, silent for whole quanta while the other begins the tone.
 // Anything else is a difference, and the recording is not faithful.
 Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected,
                          ServerTraits server = {});
