@@ -221,8 +221,9 @@ long wholeQuanta(size_t zeros)
 // Where the recording's first sound at `at` is one channel's start of the tone while the other
 // is silent, for whole quanta, then goes on in time with it: the expected slot of the silent
 // channel's first slot (at - 1 in the recording, which holds silence) and the silence's length
-// in slots; {0, 0} if it is not so. PipeWire does that where it links one channel of a new
-// stream a cycle after the other.
+// in slots; {0, 0} if it is not so. PipeWire does that at times: it activates the link of each
+// channel of a new stream on its own, and the sink then gets one channel a cycle late, as a
+// second, native recorder shows just the same.
 std::pair<long, size_t> silentChannelStart(const std::vector<int16_t>& recorded, size_t at,
                                            const std::vector<int16_t>& expected, size_t end)
 {
