@@ -282,18 +282,25 @@ TEST(Alignment, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
 }
 
 // After an underrun a PulseAudio daemon drops part of what came late: zeros, and then the tone
-// further on than where it stopped, by less than the zeros lasted. Where the server does that,
-// it is an underrun; elsewhere, or further on than the zeros lasted, a difference.
+// further on than where it stopped, by less than the zeros lasted; or, without zeros, the tone a
+// few slots on. Where the server does that, it is an underrun; elsewhere, or further on than
+// the zeros lasted, or than the daemon was seen to skip, a difference.
 TEST(Alignment, ZerosAfterWhichTheToneGoesOnLessFurtherThanTheyLastedAreAnUnderrunOfPulseAudio)
 {
     // A tone that does not repeat itself within the zeros' length.
     const auto expected = offlineTone({17777.0, 16383.5}, 4 * kSlotsPerSecond);
-    const auto underrun = [&expected](size_t dropped) {
+    const auto underrun = [&expected](size_t dropped, size_t zeros = 510) {
         std::vector<int16_t> r(expected.begin(), expected.begin() + 3 * kSlotsPerSecond);
         r.erase(r.begin() + kAt, r.begin() + static_cast<long>(kAt + dropped));
-        r.insert(r.begin() + kAt, 510, 0);
+        r.insert(r.begin() + kAt, zeros, 0);
         return r;
     };
+    // As was recorded without zeros: the tone 148 slots on.
+    const Alignment skipped = alignRecording(underrun(148, 0), expected, {0, true});
+    EXPECT_TRUE(serverDisturbed(skipped)) << skipped.problem;
+    EXPECT_EQ(skipped.jumps, 1u);
+    EXPECT_FALSE(alignRecording(underrun(148, 0), expected).faithful);
+    EXPECT_FALSE(alignRecording(underrun(400, 0), expected, {0, true}).faithful);
     // As was recorded: 510 zeros in place of the tone's next 164 slots.
     const std::vector<int16_t> asRecorded = underrun(164);
     const Alignment onPulseAudio = alignRecording(asRecorded, expected, {0, true});

@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kProbe = 64;        // slots that must agree to accept an alignment
 constexpr size_t kGapMinimum = 16;   // zeros in a row that make an underrun, not a sample
 constexpr size_t kSearchWindow = 2 * kSlotsPerSecond;
+// The most that a PulseAudio daemon was seen to skip without zeros (148 slots), with room.
+constexpr size_t kMostDroppedWithoutZeros = 256;
 constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 // The most quanta lost, repeated or replaced by silence at one place that are the server's:
 // four times the most that the recorder was seen to lose at once (2). Beyond, the take is wrong.
@@ -241,6 +243,20 @@ std::pair<long, size_t> silentChannelStart(const std::vector<int16_t>& recorded,
     return {0, 0};
 }
 
+// How many slots further on, up to kMostDroppedWithoutZeros, the recording at `at` goes on with
+// the tone than expected slot `e`; 0 if it does not. A PulseAudio daemon does that at times
+// after a late write, where it skips what came late and plays no zeros for it: seen 38 to 148
+// slots on, in the middle of the stream's buffers, in the sink's own recording too.
+size_t droppedWithoutZeros(const std::vector<int16_t>& recorded, size_t at,
+                           const std::vector<int16_t>& expected, size_t e)
+{
+    for (size_t ahead = 2; ahead <= kMostDroppedWithoutZeros; ahead += 2) {
+        if (continuesAt(recorded, at, expected, e + ahead))
+            return ahead;
+    }
+    return 0;
+}
+
 bool zerosFrom(const std::vector<int16_t>& slots, size_t at)
 {
     return at + kGapMinimum <= slots.size() &&
@@ -333,6 +349,17 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                                       std::to_string(period) + ", after which the tone repeats)";
                 result.problem += "; ";
                 e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
+                continue;
+            }
+            if (const size_t ahead =
+                    server.dropsLateSamples ? droppedWithoutZeros(recorded, r, expected, e) : 0;
+                ahead != 0) {
+                ++result.jumps;
+                result.problem += "at slot " + std::to_string(r) + " the tone goes on " +
+                                  std::to_string(ahead) +
+                                  " slots further on, without zeros (the server dropped what "
+                                  "came late); ";
+                e += ahead;
                 continue;
             }
             const long at = static_cast<long>(e);

@@ -27,9 +27,10 @@ struct Alignment {
 inline constexpr size_t kRecorderMissedStart = 0;
 
 // What a server's recording may show of its own doings: how many of a tone's first slots its
-// monitor misses, and whether after an underrun the tone may go on further than where it
-// stopped, by less than the zeros lasted: a PulseAudio daemon then drops part of what came late
-// (510 zeros, and the tone 164 slots further on, under the sanitizers beside a busy loop).
+// monitor misses, and whether the tone may go on further than where it stopped, after an
+// underrun by less than the zeros lasted, or without zeros by a few slots: a PulseAudio daemon
+// then drops part of what came late (510 zeros, and the tone 164 slots further on, under the
+// sanitizers beside a busy loop; or no zeros and the tone 38 to 148 slots on).
 struct ServerTraits {
     size_t missedStart = kRecorderMissedStart;
     bool dropsLateSamples = false;
@@ -41,6 +42,8 @@ struct ServerTraits {
 // - a gap: a run of zeros where the tone should be, after which the tone goes on at the very
 //   next expected slot, as after an underrun (the stream was not asked for samples), or, where
 //   the server drops late samples, at most as many slots further on as the zeros lasted;
+// - where the server drops late samples, the tone a few slots further on without zeros, at
+//   most 256;
 // - a jump by whole quanta of the graph (512 frames), lost or repeated, at most 8 of them;
 //   where the tone repeats itself sooner, as at 1000 Hz every 882 slots, the jump is told
 //   only modulo that period, and the message says so;
