@@ -48,7 +48,9 @@ int main(int argc, char** argv)
         }
         const double c = steadyRecurrence(left, begin, end - edge, edge);
         const double frequency = frequencyOf(c, rate);
-        const double level = fitAmplitude(left, begin, begin + 10 * edge, frequency, rate);
+        // The level over the first second of the steady tone, or less where it is shorter.
+        const double level =
+            fitAmplitude(left, begin, std::min(begin + 10 * edge, end - edge), frequency, rate);
         const std::vector<size_t> dropouts =
             jumpsOf(left, begin, end - edge, c, static_cast<size_t>(rate / 20));
         std::printf("%s %.3f Hz peak %.0f dropouts %zu seconds %.1f at", argv[file], frequency, level,

@@ -123,7 +123,9 @@ keep_second_recordings() {
     [[ $kept == yes ]] || return 0
     mv "$NFGEN_SECOND_RECORDER" "$out/second-$run"
     for file in "$out/second-$run"/pipewire-*.wav "$out/second-$run"/pulseaudio-*.wav; do
-        [[ -e $file ]] && "$meter" 44100 "$file" | sed "s|^$out/|    second recorder: |"
+        [[ -e $file ]] || continue
+        "$meter" 44100 "$file" | sed "s|^$out/|    second recorder: |" ||
+            echo "    second recorder: the meter failed on ${file#"$out/"}"
     done
     return 0
 }
