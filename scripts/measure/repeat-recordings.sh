@@ -4,8 +4,8 @@
 # fault_test on the tests' graph, desktop_graph_test on the desktop's, switching_graph_test on
 # one that may switch to 44100 Hz, pulseaudio_test on a PulseAudio daemon. Every take that a
 # test records again prints one line, which this counts, by the kinds of disturbance that the
-# line names (gaps, lost, repeated or silenced quanta, a channel from another cycle, jumps of
-# the sound judged as a sine). pw-top runs meanwhile
+# line names (gaps, lost, repeated or silenced quanta, a channel from another cycle, skips of
+# the tone without zeros, jumps of the sound judged as a sine). pw-top runs meanwhile
 # (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
 # or had to record once more, the output, those samples, the xruns that pw-top counted per
 # node (its ERR column) and every take that was not clean (NFGEN_RECORDINGS) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
@@ -93,7 +93,7 @@ runnables() {
 
 failed=0 retried=0 started=0
 # The kinds of disturbance in the retake lines, as the comparison names them.
-declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [silenced]=0 [channel]=0 [jump]=0)
+declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [silenced]=0 [channel]=0 [jump]=0 [skip]=0)
 # How often TEXT occurs in LINE; 0 is no failure.
 occurrences() {
     grep -o "$1" <<<"$2" | wc -l || true
@@ -108,6 +108,7 @@ count_kinds() {
         kinds[repeated]=$((kinds[repeated] + $(occurrences "the recording repeated" "$line")))
         kinds[channel]=$((kinds[channel] + $(occurrences "one channel" "$line")))
         kinds[jump]=$((kinds[jump] + $(occurrences "the sound jumps" "$line")))
+        kinds[skip]=$((kinds[skip] + $(occurrences "without zeros" "$line")))
         # A sweep's own words for them.
         kinds[gap]=$((kinds[gap] + $(occurrences "a gap at" "$line")))
         kinds[jump]=$((kinds[jump] + $(occurrences "a jump at" "$line")))
@@ -184,4 +185,5 @@ done
 echo "$failed failed of $started runs, $retried takes recorded once more: ${kinds[gap]} gaps," \
     "${kinds[lost]} lost, ${kinds[repeated]} repeated and ${kinds[silenced]} silenced quanta," \
     "${kinds[channel]} channels" \
-    "from another cycle, ${kinds[jump]} takes that jumped as a sine; kept in $out"
+    "from another cycle, ${kinds[skip]} skips without zeros, ${kinds[jump]} takes that jumped as" \
+    "a sine; kept in $out"
