@@ -136,12 +136,10 @@ await_default_sink() {
     done
 }
 
-# A fifth of a second played into the sink while its monitor is recorded, as a desktop's
-# long-running server has long done. The first recording on a new server lost the start of the
-# tone more often without it (1 in 60 new servers; none of 93 recordings on a server that had
-# recorded before). The cause, found with a second recorder on a server just started again:
-# the tests started the tone before their recorder was linked to the monitor, and the second
-# recorder held the whole start. They now wait for it.
+# A fifth of a second played into the sink while its monitor is recorded. The first recording
+# on a new server at times lost the start of the tone (one quantum, in 1 of 60 new servers;
+# none of 93 recordings on a server that had recorded before), which a desktop's long-running
+# server has long left behind.
 warm_up() {
     parec -d "$SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 >/dev/null &
     local recorder=$!
