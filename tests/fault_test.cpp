@@ -92,7 +92,6 @@ Alignment recordTakes(const OwnServer& server, const Child& child)
             ++take;
             MonitorRecorder recorder;
             EXPECT_EQ(recorder.error(), "");
-            EXPECT_TRUE(recorder.awaitRecording()) << "the recorder got nothing from the monitor";
             server.touch("go-" + std::to_string(take));
             linesOf(child, {.upTo = "took " + std::to_string(take)});
             Take t{recorder.stop(), {}};

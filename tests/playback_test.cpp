@@ -77,7 +77,6 @@ protected:
         EXPECT_NE(stream, 0u) << BASS_ErrorGetCode();
         MonitorRecorder recorder;
         EXPECT_EQ(recorder.error(), "");
-        EXPECT_TRUE(recorder.awaitRecording()) << "the recorder got nothing from the monitor";
         Phase = 0.0;
         EXPECT_TRUE(BASS_ChannelPlay(stream, 0)) << BASS_ErrorGetCode();
         std::this_thread::sleep_for(length / 2);

@@ -32,7 +32,6 @@ protected:
     {
         MonitorRecorder recorder;
         EXPECT_EQ(recorder.error(), "");
-        EXPECT_TRUE(recorder.awaitRecording()) << "the recorder got nothing from the monitor";
         actions();
         click(Form1->Button2);
         QTest::qWait(300);

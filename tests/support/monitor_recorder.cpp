@@ -76,17 +76,6 @@ void MonitorRecorder::record(std::vector<Slot>& slots)
     }
 }
 
-bool MonitorRecorder::awaitRecording(std::chrono::milliseconds timeout) const
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (slotsSoFar_ == 0 && readFailure_ == 0 && running_) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return slotsSoFar_ != 0;
-}
-
 std::string MonitorRecorder::error() const
 {
     if (const int code = readFailure_; code != 0)

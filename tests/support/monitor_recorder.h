@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,12 +29,6 @@ public:
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
     std::string error() const;
-    // Waits until its first fragment is read, at most `timeout`. Connected is not yet
-    // recording: under load PipeWire links a new recorder to the monitor a while later, and a
-    // tone started meanwhile loses its first slots in the recording alone. PipeWire's monitor
-    // gives silence from then on; a PulseAudio daemon's gives nothing until something plays,
-    // so this is for PipeWire.
-    bool awaitRecording(std::chrono::milliseconds timeout = std::chrono::seconds(2)) const;
     // How many slots it recorded from the first that was not silent: the sink's own clock,
     // which PulseAudio's null sink runs slower than the wall's on these machines.
     size_t soundSlotsSoFar() const { return soundSlots_; }
