@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "alignment.h"
@@ -64,9 +66,10 @@ bool anyStartsWith(const std::vector<std::string>& lines, const std::string& sta
 }
 
 // The tone that the program plays on `server` once it is back, recorded through the server's
-// monitor: up to three takes, each "Ton ein" again once the file go-N exists, the next only
-// while the server disturbed the one before, as every recording test retakes. The script's
-// steps for it come from takeSteps().
+// monitor: up to three takes, the next only while the server disturbed the one before, as
+// every recording test retakes. For each, once the file go-N exists, the program ends the
+// tone that plays ("Ton aus"), so that the take begins in silence, and once the recorder runs
+// (the file record-N), it clicks "Ton ein". The script's steps for it come from takeSteps().
 constexpr int kTakes = 3;
 
 std::vector<std::string> takeSteps(const OwnServer& server)
@@ -74,11 +77,25 @@ std::vector<std::string> takeSteps(const OwnServer& server)
     std::vector<std::string> steps;
     for (int take = 1; take <= kTakes; ++take) {
         const std::string n = std::to_string(take);
-        for (const std::string& step : {"await:" + server.marker("go-" + n), std::string("click:Button1"),
-                                        std::string("wait:1500"), "mark:took " + n})
+        for (const std::string& step :
+             {"await:" + server.marker("go-" + n), std::string("click:Button2"), "mark:silent " + n,
+              "await:" + server.marker("record-" + n), std::string("click:Button1"),
+              std::string("wait:1500"), "mark:took " + n})
             steps.push_back(step);
     }
     return steps;
+}
+
+// Take N of the script: the tone ended, `during` while the recorder may start, then the tone.
+void scriptTake(const OwnServer& server, const Child& child, int take,
+                const std::function<void()>& during = [] {})
+{
+    const std::string n = std::to_string(take);
+    server.touch("go-" + n);
+    linesOf(child, {.upTo = "silent " + n});
+    during();
+    server.touch("record-" + n);
+    linesOf(child, {.upTo = "took " + n});
 }
 
 Alignment recordTakes(const OwnServer& server, const Child& child)
@@ -90,21 +107,20 @@ Alignment recordTakes(const OwnServer& server, const Child& child)
     const Take recorded = withRetriesForServerDisturbance(
         [&] {
             ++take;
-            MonitorRecorder recorder;
-            EXPECT_EQ(recorder.error(), "");
-            server.touch("go-" + std::to_string(take));
-            linesOf(child, {.upTo = "took " + std::to_string(take)});
-            Take t{recorder.stop(), {}};
+            std::optional<MonitorRecorder> recorder;
+            scriptTake(server, child, take, [&] {
+                recorder.emplace();
+                EXPECT_EQ(recorder->error(), "");
+            });
+            Take t{recorder->stop(), {}};
             t.alignments.push_back(
                 alignRecording(t.recorded, offlineTone(kDefaultTone, 2 * kSlotsPerSecond)));
             return t;
         },
         std::chrono::milliseconds(0));
     // The script's takes that were not needed.
-    for (++take; take <= kTakes; ++take) {
-        server.touch("go-" + std::to_string(take));
-        linesOf(child, {.upTo = "took " + std::to_string(take)});
-    }
+    for (++take; take <= kTakes; ++take)
+        scriptTake(server, child, take);
     setenv("PULSE_SERVER", fixtureServer.c_str(), 1);
     return recorded.alignments.front();
 }
