@@ -15,12 +15,13 @@ std::vector<StreamProperties> listedStreams()
             streams.back()["number"] = line.substr(12);
             continue;
         }
-        // pactl's headings, once indented: "Sink: 74", "Sample Spec…: float32le 2ch 48000Hz".
+        // pactl's headings, once indented: "Sink: 74", and the sample format
+        // ("float32le 2ch 48000Hz") under the one heading that begins with "Sample".
         const size_t colon = line.find(": ");
         if (!streams.empty() && colon != std::string::npos) {
             if (line.starts_with("\tSink: "))
                 streams.back()["sink"] = line.substr(colon + 2);
-            else if (line.starts_with("\tSample Spec"))
+            else if (line.starts_with("\tSample "))
                 streams.back()["format"] = line.substr(colon + 2);
         }
         // Properties stand indented twice, as  key = "value".
