@@ -229,28 +229,29 @@ long wholeQuanta(size_t zeros)
 std::pair<long, size_t> silentChannelStart(const std::vector<int16_t>& recorded, size_t at,
                                            const std::vector<int16_t>& expected, size_t end)
 {
+    // The expected slot of the tone's first sound in the channel of `at`.
     const size_t first = firstSoundOf(expected);
-    for (size_t e = first; e <= first + 1 && at > 0; ++e) {
-        if (e % 2 != at % 2 || !oneChannelShifted(recorded, at - 1, expected, static_cast<long>(e) - 1,
-                                                  kSilent, kProbe))
-            continue;
-        const size_t stretch =
-            shiftedStretch(recorded, at - 1, expected, static_cast<long>(e) - 1, kSilent, end);
-        if (wholeQuanta(stretch) != 0 &&
-            continuesAt(recorded, at - 1 + stretch, expected, e - 1 + stretch))
-            return {static_cast<long>(e) - 1, stretch};
-    }
-    return {0, 0};
+    const size_t e = first + (first % 2 == at % 2 ? 0 : 1);
+    if (at == 0 || !oneChannelShifted(recorded, at - 1, expected, static_cast<long>(e) - 1,
+                                      kSilent, kProbe))
+        return {0, 0};
+    const size_t stretch =
+        shiftedStretch(recorded, at - 1, expected, static_cast<long>(e) - 1, kSilent, end);
+    if (wholeQuanta(stretch) == 0 ||
+        !continuesAt(recorded, at - 1 + stretch, expected, e - 1 + stretch))
+        return {0, 0};
+    return {static_cast<long>(e) - 1, stretch};
 }
 
-// How many slots further on, up to kMostDroppedWithoutZeros, the recording at `at` goes on with
-// the tone than expected slot `e`; 0 if it does not. A PulseAudio daemon does that at times
-// after a late write, where it skips what came late and plays no zeros for it: seen 38 to 148
-// slots on, in the middle of the stream's buffers, in the sink's own recording too.
-size_t droppedWithoutZeros(const std::vector<int16_t>& recorded, size_t at,
-                           const std::vector<int16_t>& expected, size_t e)
+// How many slots further on than expected slot `e`, in steps of `step` and less than `limit`,
+// the recording at `at` goes on with the tone; 0 if it does not. A PulseAudio daemon does that
+// where it skips what came late: after the zeros of an underrun, by less than they lasted, or
+// without zeros, by a few frames (seen 38 to 148 slots on, in the middle of the stream's
+// buffers, in the sink's own recording too).
+size_t droppedAhead(const std::vector<int16_t>& recorded, size_t at,
+                    const std::vector<int16_t>& expected, size_t e, size_t step, size_t limit)
 {
-    for (size_t ahead = 2; ahead <= kMostDroppedWithoutZeros; ahead += 2) {
+    for (size_t ahead = step; ahead < limit; ahead += step) {
         if (continuesAt(recorded, at, expected, e + ahead))
             return ahead;
     }
@@ -352,7 +353,9 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                 continue;
             }
             if (const size_t ahead =
-                    server.dropsLateSamples ? droppedWithoutZeros(recorded, r, expected, e) : 0;
+                    server.dropsLateSamples
+                        ? droppedAhead(recorded, r, expected, e, 2, kMostDroppedWithoutZeros + 1)
+                        : 0;
                 ahead != 0) {
                 ++result.jumps;
                 result.problem += "at slot " + std::to_string(r) + " the tone goes on " +
@@ -400,10 +403,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
             continue;
         }
         if (!continuesAt(recorded, r, expected, e) && server.dropsLateSamples) {
-            size_t ahead = 1;
-            while (ahead < zeros && !continuesAt(recorded, r, expected, e + ahead))
-                ++ahead;
-            if (ahead < zeros) {
+            if (const size_t ahead = droppedAhead(recorded, r, expected, e, 1, zeros); ahead != 0) {
                 ++result.gaps;
                 result.problem += "zeros at slots " + std::to_string(gapStart) + " to " +
                                   std::to_string(r) + ", after which the tone goes on " +
