@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <thread>
 
 #include "alignment.h"
@@ -86,16 +84,17 @@ std::vector<std::string> takeSteps(const OwnServer& server)
     return steps;
 }
 
-// Take N of the script: the tone ended, `during` while the recorder may start, then the tone.
-void scriptTake(const OwnServer& server, const Child& child, int take,
-                const std::function<void()>& during = [] {})
+// Take N of the script in two halves: the tone ended, then, once the recorder runs, the tone.
+void silenceBefore(const OwnServer& server, const Child& child, int take)
 {
-    const std::string n = std::to_string(take);
-    server.touch("go-" + n);
-    linesOf(child, {.upTo = "silent " + n});
-    during();
-    server.touch("record-" + n);
-    linesOf(child, {.upTo = "took " + n});
+    server.touch("go-" + std::to_string(take));
+    linesOf(child, {.upTo = "silent " + std::to_string(take)});
+}
+
+void playTake(const OwnServer& server, const Child& child, int take)
+{
+    server.touch("record-" + std::to_string(take));
+    linesOf(child, {.upTo = "took " + std::to_string(take)});
 }
 
 Alignment recordTakes(const OwnServer& server, const Child& child)
@@ -107,20 +106,21 @@ Alignment recordTakes(const OwnServer& server, const Child& child)
     const Take recorded = withRetriesForServerDisturbance(
         [&] {
             ++take;
-            std::optional<MonitorRecorder> recorder;
-            scriptTake(server, child, take, [&] {
-                recorder.emplace();
-                EXPECT_EQ(recorder->error(), "");
-            });
-            Take t{recorder->stop(), {}};
+            silenceBefore(server, child, take);
+            MonitorRecorder recorder;
+            EXPECT_EQ(recorder.error(), "");
+            playTake(server, child, take);
+            Take t{recorder.stop(), {}};
             t.alignments.push_back(
                 alignRecording(t.recorded, offlineTone(kDefaultTone, 2 * kSlotsPerSecond)));
             return t;
         },
         std::chrono::milliseconds(0));
     // The script's takes that were not needed.
-    for (++take; take <= kTakes; ++take)
-        scriptTake(server, child, take);
+    for (++take; take <= kTakes; ++take) {
+        silenceBefore(server, child, take);
+        playTake(server, child, take);
+    }
     setenv("PULSE_SERVER", fixtureServer.c_str(), 1);
     return recorded.alignments.front();
 }
