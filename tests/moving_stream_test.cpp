@@ -20,6 +20,7 @@
 #include "recording_analysis.h"
 #include "sine_fit.h"
 #include "sink_inputs.h"
+#include "sound_settings.h"
 #include "tone_fit.h"
 #include "window_defaults.h"
 
@@ -67,6 +68,8 @@ void setForcedRate(uint32_t rate)
 // How the tone gets to the second card, or to another rate.
 enum class Change { MovedBySoundSettings, MovedByNewDefault, ForcedRate };
 
+// The tone starts once the session manager has made the first card the default, and the second
+// card is there to move to.
 class MovingStream : public testing::TestWithParam<Change> {
 protected:
     void SetUp() override
@@ -74,19 +77,22 @@ protected:
         testSink_ = pactl({"get-default-sink"});
         testSink_.erase(testSink_.find_last_not_of('\n') + 1);
         modules_ = {loadSoundCard(kFirstCard), loadSoundCard(kSecondCard)};
-        pactl({"set-default-sink", kFirstCard});
-        QTest::qWait(300);
+        ASSERT_EQ(settings_.error(), "");
+        ASSERT_TRUE(settings_.setDefaultSink(kFirstCard)) << settings_.error();
+        ASSERT_TRUE(awaitDefaultSink(kFirstCard)) << "the first card did not become the default";
     }
     void TearDown() override
     {
         setForcedRate(0);
-        pactl({"set-default-sink", testSink_});
+        EXPECT_TRUE(settings_.setDefaultSink(testSink_)) << settings_.error();
+        EXPECT_TRUE(awaitDefaultSink(testSink_)) << "the test sink did not become the default";
         for (std::string module : modules_) {
             module.erase(module.find_last_not_of('\n') + 1);
             pactl({"unload-module", module});
         }
     }
 
+    SoundSettings settings_;
     std::string testSink_;
     std::vector<std::string> modules_;
 };
@@ -116,7 +122,7 @@ double secondsToLevel(const std::vector<float>& recorded, size_t start, double r
     return settled;
 }
 
-MoveTake playAndChange(Change change)
+MoveTake playAndChange(Change change, SoundSettings& settings)
 {
     restoreWindowDefaults();
     Form1->Edit1->SetText("20000");
@@ -131,12 +137,16 @@ MoveTake playAndChange(Change change)
     MoveTake take;
     take.formatBefore = toneStream()["format"];
     QTest::qWait(500);
-    if (change == Change::MovedBySoundSettings)
-        pactl({"move-sink-input", toneStream()["number"], kSecondCard});
-    else if (change == Change::MovedByNewDefault)
-        pactl({"set-default-sink", kSecondCard});
-    else
+    if (change == Change::MovedBySoundSettings) {
+        EXPECT_TRUE(settings.moveStream(toneStream()["number"], kSecondCard)) << settings.error();
+    } else if (change == Change::MovedByNewDefault) {
+        EXPECT_TRUE(settings.setDefaultSink(kSecondCard)) << settings.error();
+    } else {
         setForcedRate(48000);
+    }
+    if (moved) {
+        EXPECT_TRUE(awaitStreamOn("Sinuston", kSecondCard)) << "the tone was not moved";
+    }
     if (!moved) {
         QTest::qWait(100);
         recorder = std::make_unique<MonitorRecorder>(48000, kRecorderFrames,
@@ -160,7 +170,7 @@ TEST_P(MovingStream, TheTopOfTheRangeKeepsItsLevelPurityAndNoMirrorHalfASecondLa
 {
     MoveTake take;
     withRetriesForServerDisturbance([&] {
-        take = playAndChange(GetParam());
+        take = playAndChange(GetParam(), settings_);
         return Take{{}, {take.second.alignment}};
     });
     // The case arises only if the tone's stream first agreed the first card's 44100 Hz.
