@@ -28,10 +28,6 @@ namespace {
 
 constexpr double kLevel = 16383.5; // 50 %, in the slots' units, as channelOf gives a level
 constexpr size_t kRecorderFrames = 2048;
-// Named anew for each test process: the session manager remembers where a stream was moved to,
-// and would start a later test's tone on a card of the same name.
-const std::string kCards = "nfgen_card_" + std::to_string(getpid());
-const std::string kFirstCard = kCards + "_a", kSecondCard = kCards + "_b";
 
 std::string pactl(const std::vector<std::string>& arguments)
 {
@@ -68,20 +64,25 @@ void setForcedRate(uint32_t rate)
 // How the tone gets to the second card, or to another rate.
 enum class Change { MovedBySoundSettings, MovedByNewDefault, ForcedRate };
 
-// The tone starts once the session manager has made the first card the default, and the second
-// card is there to move to.
-class MovingStream : public testing::TestWithParam<Change> {
-protected:
-    void SetUp() override
+// Two cards for one take, the first the default once the session manager has made it so. Named
+// anew for each take: the session manager remembers where a stream was moved to, and would
+// start the next take's tone, or a later test's, on a card of the same name.
+class SoundCards {
+public:
+    explicit SoundCards(SoundSettings& settings) : settings_(settings)
     {
+        static int takes = 0;
+        const std::string cards = "nfgen_card_" + std::to_string(getpid()) + "_" +
+                                  std::to_string(++takes);
+        first = cards + "_a";
+        second = cards + "_b";
         testSink_ = pactl({"get-default-sink"});
         testSink_.erase(testSink_.find_last_not_of('\n') + 1);
-        modules_ = {loadSoundCard(kFirstCard), loadSoundCard(kSecondCard)};
-        ASSERT_EQ(settings_.error(), "");
-        ASSERT_TRUE(settings_.setDefaultSink(kFirstCard)) << settings_.error();
-        ASSERT_TRUE(awaitDefaultSink(kFirstCard)) << "the first card did not become the default";
+        modules_ = {loadSoundCard(first), loadSoundCard(second)};
+        EXPECT_TRUE(settings_.setDefaultSink(first)) << settings_.error();
+        EXPECT_TRUE(awaitDefaultSink(first)) << "the first card did not become the default";
     }
-    void TearDown() override
+    ~SoundCards()
     {
         setForcedRate(0);
         EXPECT_TRUE(settings_.setDefaultSink(testSink_)) << settings_.error();
@@ -91,10 +92,22 @@ protected:
             pactl({"unload-module", module});
         }
     }
+    SoundCards(const SoundCards&) = delete;
+    SoundCards& operator=(const SoundCards&) = delete;
 
-    SoundSettings settings_;
+    std::string first, second;
+
+private:
+    SoundSettings& settings_;
     std::string testSink_;
     std::vector<std::string> modules_;
+};
+
+class MovingStream : public testing::TestWithParam<Change> {
+protected:
+    void SetUp() override { ASSERT_EQ(settings_.error(), ""); }
+
+    SoundSettings settings_;
 };
 
 struct MoveTake {
@@ -124,6 +137,7 @@ double secondsToLevel(const std::vector<float>& recorded, size_t start, double r
 
 MoveTake playAndChange(Change change, SoundSettings& settings)
 {
+    const SoundCards cards(settings);
     restoreWindowDefaults();
     Form1->Edit1->SetText("20000");
     // Moved, the tone is recorded on the second card, which the recorder holds at 48000 Hz
@@ -132,25 +146,24 @@ MoveTake playAndChange(Change change, SoundSettings& settings)
     std::unique_ptr<MonitorRecorder> recorder;
     if (moved)
         recorder = std::make_unique<MonitorRecorder>(48000, kRecorderFrames,
-                                                     MonitorRecorder::Samples::Float, kSecondCard);
+                                                     MonitorRecorder::Samples::Float, cards.second);
     click(Form1->Button1);
     MoveTake take;
     take.formatBefore = toneStream()["format"];
     QTest::qWait(500);
     if (change == Change::MovedBySoundSettings) {
-        EXPECT_TRUE(settings.moveStream(toneStream()["number"], kSecondCard)) << settings.error();
+        EXPECT_TRUE(settings.moveStream(toneStream()["number"], cards.second)) << settings.error();
     } else if (change == Change::MovedByNewDefault) {
-        EXPECT_TRUE(settings.setDefaultSink(kSecondCard)) << settings.error();
+        EXPECT_TRUE(settings.setDefaultSink(cards.second)) << settings.error();
     } else {
         setForcedRate(48000);
     }
     if (moved) {
-        EXPECT_TRUE(awaitStreamOn("Sinuston", kSecondCard)) << "the tone was not moved";
-    }
-    if (!moved) {
+        EXPECT_TRUE(awaitStreamOn("Sinuston", cards.second)) << "the tone was not moved";
+    } else {
         QTest::qWait(100);
         recorder = std::make_unique<MonitorRecorder>(48000, kRecorderFrames,
-                                                     MonitorRecorder::Samples::Float, kFirstCard);
+                                                     MonitorRecorder::Samples::Float, cards.first);
     }
     QTest::qWait(2000);
     take.formatAfter = toneStream()["format"];
