@@ -76,9 +76,10 @@ uint32_t SineStreamProc(BASS_Handle, void* buffer, uint32_t length, void*)
             std::memcpy(values + i, &laneValues, sizeof laneValues);
         }
         for (uint32_t i = 0; i < count; ++i) {
+            // At 0 % both are 0, and the silence costs no more than the tone.
             double value = values[i];
-            if (std::fabs(value - fast_sine::nearest(value)) <=
-                fast_sine::bound(phases[i], amplitudes[i]))
+            if (amplitudes[i] != 0 && std::fabs(value - fast_sine::nearest(value)) <=
+                                          fast_sine::bound(phases[i], amplitudes[i]))
                 value = std::sin(std::numbers::pi * phases[i]) * amplitudes[i];
             // The 16 bits little-endian whatever the host's order.
             const auto sample = static_cast<uint16_t>(saturate(value));

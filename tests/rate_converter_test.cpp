@@ -174,8 +174,8 @@ TEST(HalfbandUpsampler, AfterAToneItsStatesReachZeroWithoutASubnormalOnTheWay)
             Amplitude = 0;
         SineStreamProc(0, in.data(), static_cast<uint32_t>(in.size() * sizeof(int16_t)), nullptr);
         upsampler.process(in.data(), out.data(), 64);
-        const double smallest = upsampler.smallestState();
-        subnormal += smallest != 0 && smallest < std::numeric_limits<double>::min();
+        const float smallest = upsampler.smallestState();
+        subnormal += smallest != 0 && smallest < std::numeric_limits<float>::min();
     }
     EXPECT_EQ(subnormal, 0u) << "calls that left a subnormal state";
     EXPECT_EQ(upsampler.smallestState(), 0.0);

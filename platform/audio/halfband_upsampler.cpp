@@ -1,14 +1,16 @@
 #include "halfband_upsampler.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // In silence the states decay towards zero without reaching it, and subnormal numbers cost
 // many times a normal one on most cores; nothing sets flush-to-zero on the data thread. Below
-// this (−300 dB) a state is zero: from here even the fastest section (its coefficient is 0.029)
-// stays a normal number for 190 frames, so one flush a call of 64 frames suffices.
-constexpr double kTinyState = 1e-15;
+// this (−300 dB) a state is zero, flushed at the end of each call: the slow sections never get
+// further within a call of 64 frames; the fastest (its coefficient is 0.029) pass through a few
+// subnormal frames once in a call, and are then zero.
+constexpr float kTinyState = 1e-15f;
 
 // The band between the passband's edge (22000 Hz, the top of the generator's range) and the
 // stopband's (22100 Hz, the mirror of 22000 Hz), as a fraction of 88200 Hz.
@@ -65,53 +67,43 @@ std::array<double, HalfbandUpsampler::kCoefficients> HalfbandUpsampler::design(d
 HalfbandUpsampler::HalfbandUpsampler()
 {
     const auto a = design(kTransition);
-    for (size_t i = 0; i < kCoefficients; ++i)
-        chains_[i % 2].a[i / 2] = a[i];
-}
-
-// One state per section (y = a·x + s, s = x − a·y): the chain's sections keep it in registers.
-void HalfbandUpsampler::Chain::process(const int16_t* in, float* out, size_t frames)
-{
-    constexpr double kFullScale = 1.0 / 32768;
-    auto s = state;
-    for (size_t n = 0; n < frames; ++n) {
-        Pair x = {in[2 * n] * kFullScale, in[2 * n + 1] * kFullScale};
-        for (size_t i = 0; i < s.size(); ++i) {
-            const Pair y = a[i] * x + s[i];
-            s[i] = x - a[i] * y;
-            x = y;
-        }
-        out[4 * n] = static_cast<float>(x[0]);
-        out[4 * n + 1] = static_cast<float>(x[1]);
+    for (size_t i = 0; i < kSections; ++i) {
+        const auto even = static_cast<float>(a[2 * i]), odd = static_cast<float>(a[2 * i + 1]);
+        a_[i] = Lanes{even, even, odd, odd};
     }
-    state = s;
 }
 
-void HalfbandUpsampler::Chain::flushTinyStates()
-{
-    for (Pair& s : state)
-        for (int channel = 0; channel < 2; ++channel)
-            if (std::fabs(s[channel]) < kTinyState)
-                s[channel] = 0;
-}
-
+// One state per section (y = a·x + s, s = x − a·y): the sections keep them in registers.
 void HalfbandUpsampler::process(const int16_t* in, float* out, size_t frames)
 {
-    for (size_t which = 0; which < chains_.size(); ++which) {
-        chains_[which].process(in, out + 2 * which, frames);
-        chains_[which].flushTinyStates();
+    constexpr float kFullScale = 1.0f / 32768;
+    auto s = state_;
+    for (size_t n = 0; n < frames; ++n) {
+        const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
+        Lanes x = {left, right, left, right};
+        for (size_t i = 0; i < kSections; ++i) {
+            const Lanes y = a_[i] * x + s[i];
+            s[i] = x - a_[i] * y;
+            x = y;
+        }
+        std::memcpy(out + 4 * n, &x, sizeof x);
     }
+    // A state that has decayed this far is zero from here on.
+    for (Lanes& lanes : s)
+        for (int lane = 0; lane < 4; ++lane)
+            if (std::fabs(lanes[lane]) < kTinyState)
+                lanes[lane] = 0;
+    state_ = s;
 }
 
-double HalfbandUpsampler::smallestState() const
+float HalfbandUpsampler::smallestState() const
 {
-    double smallest = 0;
-    for (const Chain& chain : chains_)
-        for (const Pair& s : chain.state)
-            for (int channel = 0; channel < 2; ++channel) {
-                const double magnitude = std::fabs(s[channel]);
-                if (magnitude != 0 && (smallest == 0 || magnitude < smallest))
-                    smallest = magnitude;
-            }
+    float smallest = 0;
+    for (const Lanes& lanes : state_)
+        for (int lane = 0; lane < 4; ++lane) {
+            const float magnitude = std::fabs(lanes[lane]);
+            if (magnitude != 0 && (smallest == 0 || magnitude < smallest))
+                smallest = magnitude;
+        }
     return smallest;
 }

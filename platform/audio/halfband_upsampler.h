@@ -20,18 +20,17 @@ public:
 
     HalfbandUpsampler();
     // Turns `frames` interleaved stereo frames of `in` into 2 * `frames` frames of `out`, in
-    // full scale 1. Calls of up to 64 frames keep every state a normal number or zero.
+    // full scale 1. Calls of up to 64 frames leave every state a normal number or zero.
     void process(const int16_t* in, float* out, size_t frames);
     // The smallest magnitude among the states that are not zero; 0 when all are.
-    double smallestState() const;
+    float smallestState() const;
 
 private:
-    using Pair = double __attribute__((vector_size(2 * sizeof(double)))); // left, right
-    struct Chain {
-        std::array<double, kCoefficients / 2> a{};
-        std::array<Pair, kCoefficients / 2> state{};
-        void process(const int16_t* in, float* out, size_t frames);
-        void flushTinyStates();
-    };
-    std::array<Chain, 2> chains_;
+    // Both chains and both channels in the four lanes of one SSE register: the even output
+    // frame's left and right, then the odd one's, which is the order that they are written in.
+    // Floats keep the filter's figures: its mirror stays 100 dB down, its noise 130 dB.
+    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+    static constexpr size_t kSections = kCoefficients / 2;
+    std::array<Lanes, kSections> a_{};
+    std::array<Lanes, kSections> state_{};
 };

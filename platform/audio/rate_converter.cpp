@@ -42,6 +42,11 @@ std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t 
     if (outputRate == inputRate)
         return converter;
     const uint32_t doubled = 2 * inputRate;
+    if (outputRate > inputRate) {
+        converter->polyphase_ = PolyphaseResampler::make(doubled, outputRate);
+        if (converter->polyphase_ != nullptr)
+            return converter;
+    }
     // zita-resampler's cut-off and taps count at the lower of the two rates.
     const double lower = std::min(doubled, outputRate);
     const unsigned taps = outputRate > inputRate
@@ -82,7 +87,9 @@ void RateConverter::pull(FillFunction* fill)
 
 void RateConverter::render(FillFunction* fill, float* out, uint32_t frames)
 {
-    if (resampler_ != nullptr)
+    if (polyphase_ != nullptr)
+        resample(*polyphase_, fill, out, frames);
+    else if (resampler_ != nullptr)
         resample(*resampler_, fill, out, frames);
     else if (variableResampler_ != nullptr)
         resample(*variableResampler_, fill, out, frames);
@@ -103,6 +110,21 @@ void RateConverter::pass(FillFunction* fill, float* out, uint32_t frames)
         out += now * kStreamChannels;
         frames -= now;
     }
+}
+
+void RateConverter::resample(PolyphaseResampler& resampler, FillFunction* fill, float* out,
+                             uint32_t frames)
+{
+    for (uint32_t done = 0; done < frames;) {
+        if (pendingFrames_ == 0)
+            pull(fill);
+        uint32_t taken = 0;
+        done += resampler.process(pending_, pendingFrames_, taken, out + 2 * done, frames - done);
+        pending_ += 2 * taken;
+        pendingFrames_ -= taken;
+    }
+    for (uint32_t i = 0; i < frames * kStreamChannels; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 template <typename AnyResampler>

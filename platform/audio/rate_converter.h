@@ -18,6 +18,7 @@
 
 #include "halfband_upsampler.h"
 #include "playback_device.h"
+#include "polyphase_resampler.h"
 
 class Resampler;
 class VResampler;
@@ -40,9 +41,11 @@ private:
     void pass(FillFunction* fill, float* out, uint32_t frames);
     template <typename AnyResampler>
     void resample(AnyResampler& resampler, FillFunction* fill, float* out, uint32_t frames);
+    void resample(PolyphaseResampler& resampler, FillFunction* fill, float* out, uint32_t frames);
 
     uint32_t outputRate_;
-    // One of the two, but none at 44100 Hz.
+    // One of the three, but none at 44100 Hz.
+    std::unique_ptr<PolyphaseResampler> polyphase_;
     std::unique_ptr<Resampler> resampler_;
     std::unique_ptr<VResampler> variableResampler_;
     HalfbandUpsampler upsampler_;
