@@ -15,7 +15,11 @@ TEST_PACKAGES=(
     weston qt6-wayland at-spi2-core libatspi2.0-dev dbus-bin
     librsvg2-bin dpkg-dev desktop-file-utils appstream hicolor-icon-theme lintian man-db
 )
+# The peers that scripts/measure/peers.sh plays beside nfgen: speaker-test (alsa-utils, through
+# PipeWire's ALSA plugin, which peers.sh unpacks for itself: installed, it would displace the
+# PulseAudio package that the tests need), pw-play (pipewire-bin), GStreamer and SoX.
 MEASURE_PACKAGES=(
     "${TEST_PACKAGES[@]}"
     sox libsox-fmt-pulse tmux valgrind x11-xserver-utils
+    alsa-utils pipewire-bin gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire
 )

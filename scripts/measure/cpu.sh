@@ -24,21 +24,6 @@ scratch work cpu
 server=$work/server results=$work/results
 echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
 
-measure() {
-    local name=$1; shift
-    taskset -c 0 "$@" >/dev/null 2>&1 &
-    playing=$!
-    sleep 2
-    local p0 s0 p1 s1
-    p0=$(run_time "$playing"); s0=$(run_time "${servers[@]}")
-    sleep "$seconds"
-    p1=$(run_time "$playing"); s1=$(run_time "${servers[@]}")
-    kill "$playing"; wait "$playing" 2>/dev/null || true
-    awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t="$seconds" \
-        'BEGIN { f = 100 / (t * 1e9); printf "%-8s %7.2f %7.2f %7.2f\n", n, p * f, s * f, (p + s) * f }' |
-        tee -a "$results"
-}
-
 # The median of a player's whole chain over the rounds of this graph.
 chain_median() {
     awk -v n="$1" '$1 == n { print $4 }' "$results" | median
@@ -54,13 +39,13 @@ for graph in desktop pipewire; do
     echo
     [[ $graph == desktop ]] && echo "the desktop's graph: 48000 Hz, the quantum free" ||
         echo "the tests' graph: 44100 Hz, quantum 512"
-    printf "%-8s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
+    printf "%-12s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
     for _ in $(seq "$rounds"); do
-        measure nfgen "$player" hold
-        measure quiet "$player" quiet
-        [[ -n ${NFGEN_BEFORE:-} ]] && measure before env LD_LIBRARY_PATH="$NFGEN_BEFORE" "$player" hold
-        measure nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
-        measure sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
+        player_cpu nfgen "$player" hold
+        player_cpu quiet "$player" quiet
+        [[ -n ${NFGEN_BEFORE:-} ]] && player_cpu before env LD_LIBRARY_PATH="$NFGEN_BEFORE" "$player" hold
+        player_cpu nfgen-pa env SDL_AUDIODRIVER=pulseaudio "$player" hold
+        player_cpu sox play -q -n -c 2 -r 44100 -b 16 synth 3600 sine 1000 vol 0.5
     done
     sox=$(chain_median sox)
     printf "medians of %d rounds, the whole chain:" "$rounds"

@@ -18,6 +18,9 @@
 #   busy_loops N [CPU], end_busy_loops
 #                               N loops that keep a CPU busy each (all on CPU if given), at nice 0
 #   run_time PID...             nanoseconds that every thread of the processes has run so far
+#   player_cpu NAME COMMAND...  COMMAND played on CPU 0, then after 2 s its run time and that of
+#                               the server's processes (${servers[@]}) over $seconds, appended
+#                               to $results as "NAME own server whole", % of one core
 #   need_test_build FILE...     stops unless the test build has made each FILE
 #   median, worst               of the numbers on standard input, one a line
 # The tools run with `set -euo pipefail`; $root is the project, $build the test build.
@@ -204,6 +207,22 @@ run_time() {
         sum=$((sum + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')))
     done
     echo "$sum"
+}
+
+player_cpu() {
+    local name=$1 player
+    shift
+    taskset -c 0 "$@" >/dev/null 2>&1 &
+    player=$!
+    sleep 2
+    local p0 s0 p1 s1
+    p0=$(run_time "$player"); s0=$(run_time "${servers[@]}")
+    sleep "$seconds"
+    p1=$(run_time "$player"); s1=$(run_time "${servers[@]}")
+    kill "$player"; wait "$player" 2>/dev/null || true
+    awk -v n="$name" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t="$seconds" \
+        'BEGIN { f = 100 / (t * 1e9); printf "%-12s %7.2f %7.2f %7.2f\n", n, p * f, s * f, (p + s) * f }' |
+        tee -a "$results"
 }
 
 need_test_build() {

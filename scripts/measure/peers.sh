@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# CPU of a playing tone beside the players that make one live, in the same rounds, taken in
+# turns: our library (tests/helpers/tone_player), ALSA's speaker-test through PipeWire's ALSA
+# plugin, pw-play of a 16-bit file at 44100 Hz, GStreamer's audiotestsrc into pipewiresink, and
+# SoX's synth through pipewire-pulse. On both graphs: the desktop's (48000 Hz) and the tests'
+# (44100 Hz, quantum 512), where speaker-test and SoX play at 44100 Hz too; on the desktop's
+# graph at the cycle that nfgen asks for (clock.force-quantum 1024) for every player, then at
+# each player's own. Pinned and read as scripts/measure/cpu.sh reads them. NFGEN_BEFORE=DIR adds
+# "before": the tone_player with the libbass.so in DIR, another build of the library. Each
+# table ends with the medians of the rounds: each player's own process and whole chain, against
+# the cheapest peer's chain and speaker-test's own process.
+#   bash scripts/measure/peers.sh [ROUNDS] [SECONDS]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
+rounds=${1:-5}
+seconds=${2:-6}
+player=$build/tests/helpers/tone_player
+need_test_build "$player"
+bash "$root/scripts/install-deps.sh" measure
+
+scratch work peers
+server=$work/server results=$work/results
+echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
+
+# PipeWire's ALSA plugin, unpacked from its package and named in an ALSA configuration that
+# only speaker-test reads (its HOME): installed, pipewire-alsa would displace the PulseAudio
+# package that the tests need.
+(cd "$work" && apt-get download -q pipewire-alsa >/dev/null 2>&1) ||
+    { echo "apt-get download pipewire-alsa failed" >&2; exit 1; }
+dpkg-deb -x "$work"/pipewire-alsa_*.deb "$work/alsa"
+plugins=$(dirname "$(find "$work/alsa" -name libasound_module_pcm_pipewire.so)")
+mkdir -p "$work/home"
+cat >"$work/home/.asoundrc" <<CONF
+pcm_type.pipewire { lib "$plugins/libasound_module_pcm_pipewire.so" }
+ctl_type.pipewire { lib "$plugins/libasound_module_ctl_pipewire.so" }
+<$(find "$work/alsa" -name 50-pipewire.conf -path '*share*')>
+CONF
+sox -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 60 sine 1000 vol 0.5
+
+peers=(speaker-test pw-play gstreamer sox)
+play_all() {
+    local rate=$1
+    player_cpu nfgen "$player" hold
+    [[ -n ${NFGEN_BEFORE:-} ]] && player_cpu before env LD_LIBRARY_PATH="$NFGEN_BEFORE" "$player" hold
+    player_cpu speaker-test env HOME="$work/home" speaker-test -D pipewire -t sine -f 1000 -c 2 \
+        -r "$rate"
+    # 60 s of file: longer than a round.
+    player_cpu pw-play pw-play "$work/tone.wav"
+    player_cpu gstreamer gst-launch-1.0 -q audiotestsrc freq=1000 volume=0.5 ! audioconvert ! \
+        pipewiresink
+    player_cpu sox play -q -n -c 2 -r "$rate" -b 16 synth 3600 sine 1000 vol 0.5
+}
+
+# The medians of the rounds, and how nfgen (and before) stand against the peers.
+summary() {
+    local name column cheapest own
+    for name in nfgen ${NFGEN_BEFORE:+before} "${peers[@]}"; do
+        printf "  %-12s own %.2f  whole %.2f\n" "$name" \
+            "$(awk -v n="$name" '$1 == n { print $2 }' "$results" | median)" \
+            "$(awk -v n="$name" '$1 == n { print $4 }' "$results" | median)"
+    done >"$work/medians"
+    cat "$work/medians"
+    cheapest=$(awk '$1 != "nfgen" && $1 != "before" { print $5 }' "$work/medians" | sort -g | head -1)
+    own=$(awk '$1 == "speaker-test" { print $3 }' "$work/medians")
+    for name in nfgen ${NFGEN_BEFORE:+before}; do
+        awk -v n="$name" -v c="$cheapest" -v o="$own" '$1 == n {
+            printf "  %s: whole chain %.2f x the cheapest peer'"'"'s, own process %.2f x speaker-test'"'"'s\n", n, $5 / c, $3 / o }' \
+            "$work/medians"
+    done
+}
+
+table() {
+    local title=$1 rate=$2
+    : >"$results"
+    echo
+    echo "$title"
+    printf "%-12s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
+    for _ in $(seq "$rounds"); do
+        play_all "$rate"
+    done
+    echo "medians of $rounds rounds:"
+    summary
+}
+
+for graph in desktop pipewire; do
+    start_sound_server "$server" "$graph" pinned
+    servers=()
+    for name in pipewire wireplumber pipewire-pulse; do
+        servers+=("$(bash "$root/scripts/sound-server.sh" pid "$server" "$name")")
+    done
+    if [[ $graph == desktop ]]; then
+        pw-metadata -n settings 0 clock.force-quantum 1024 >/dev/null
+        table "the desktop's graph (48000 Hz), every player at quantum 1024" 48000
+        pw-metadata -n settings 0 clock.force-quantum 0 >/dev/null
+        table "the desktop's graph (48000 Hz), each player at its own cycle" 48000
+    else
+        table "the tests' graph (44100 Hz, quantum 512)" 44100
+    fi
+done
