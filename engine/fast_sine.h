@@ -43,25 +43,27 @@ Value nearest(Value x)
 
 // The phase reduced to [-1/2, 1/2] without rounding: the multiple of 2 is exact, and each
 // subtraction is of two numbers within a factor 2 of each other (Sterbenz).
-// Without a branch, so that it takes Lanes as it takes a double.
+// Without a branch, so that it takes Lanes as it takes a double; the series summed in pairs
+// (Estrin's scheme), whose steps depend on each other four deep where Horner's are eight.
 template <typename Value>
 Value sinPi(Value phase)
 {
+    static_assert(kTerms == 8);
     Value r = phase - 2 * nearest(0.5 * phase);
     r = r > 0.5 ? 1 - r : r;
     r = r < -0.5 ? -1 - r : r;
-    const Value r2 = r * r;
-    Value sum = r2 * 0 + kCoefficients[kTerms - 1];
-    for (int k = kTerms - 2; k >= 0; --k)
-        sum = sum * r2 + kCoefficients[k];
-    return sum * r;
+    const auto& c = kCoefficients;
+    const Value u = r * r, u2 = u * u, u4 = u2 * u2;
+    const Value low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
+    const Value high = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
+    return (low + u4 * high) * r;
 }
 
 // How far sinPi(phase) * amplitude may lie from std::sin(std::numbers::pi * phase) * amplitude,
 // each rounded to a double. std::sin gets fl(pi_d * phase): that product is off by half a unit,
 // at most 2^-53 * pi * |phase|, and pi_d from pi by 1.23e-16, so its argument is off the true
 // pi * phase by at most 4.72e-16 * |phase|; sin itself moves no further than its argument.
-// sinPi's series is off by 6.1e-12, Horner's eight steps and std::sin's own unit add under
+// sinPi's series is off by 6.1e-12, the rounding of its dozen steps and std::sin's own unit add under
 // 3e-15, and each product with the amplitude rounds by 2^-53 of it: 6.2e-12 holds all of that.
 inline double bound(double phase, double amplitude)
 {

@@ -6,7 +6,8 @@
 # (44100 Hz, quantum 512), where speaker-test and SoX play at 44100 Hz too; on the desktop's
 # graph at the cycle that nfgen asks for (clock.force-quantum 1024) for every player, then at
 # each player's own. Pinned and read as scripts/measure/cpu.sh reads them. NFGEN_BEFORE=DIR adds
-# "before": the tone_player with the libbass.so in DIR, another build of the library. Each
+# "before": the tone_player of another build (DIR/tests/helpers/tone_player), generator and
+# library both, such as a worktree of an earlier commit built by CMake. Each
 # table ends with the medians of the rounds: each player's own process and whole chain, against
 # the cheapest peer's chain and speaker-test's own process.
 #   bash scripts/measure/peers.sh [ROUNDS] [SECONDS]
@@ -41,7 +42,7 @@ peers=(speaker-test pw-play gstreamer sox)
 play_all() {
     local rate=$1
     player_cpu nfgen "$player" hold
-    [[ -n ${NFGEN_BEFORE:-} ]] && player_cpu before env LD_LIBRARY_PATH="$NFGEN_BEFORE" "$player" hold
+    [[ -n ${NFGEN_BEFORE:-} ]] && player_cpu before "$NFGEN_BEFORE/tests/helpers/tone_player" hold
     player_cpu speaker-test env HOME="$work/home" speaker-test -D pipewire -t sine -f 1000 -c 2 \
         -r "$rate"
     # 60 s of file: longer than a round.
