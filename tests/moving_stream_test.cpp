@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "box_answerer.h"
@@ -112,7 +113,7 @@ protected:
 
 struct MoveTake {
     SecondOfTone second;
-    std::string formatBefore, formatAfter;
+    std::string formatBefore, formatAfter, firstCardFormat;
     double secondsToLevel = -1; // from its sound on the recorded card until it holds its level
 };
 
@@ -149,8 +150,9 @@ MoveTake playAndChange(Change change, SoundSettings& settings)
                                                      MonitorRecorder::Samples::Float, cards.second);
     click(Form1->Button1);
     MoveTake take;
-    take.formatBefore = toneStream()["format"];
     QTest::qWait(500);
+    take.formatBefore = toneStream()["format"];
+    take.firstCardFormat = sinkFormat(cards.first);
     if (change == Change::MovedBySoundSettings) {
         EXPECT_TRUE(settings.moveStream(toneStream()["number"], cards.second)) << settings.error();
     } else if (change == Change::MovedByNewDefault) {
@@ -186,8 +188,10 @@ TEST_P(MovingStream, TheTopOfTheRangeKeepsItsLevelPurityAndNoMirrorHalfASecondLa
         take = playAndChange(GetParam(), settings_);
         return Take{{}, {take.second.alignment}};
     });
-    // The case arises only if the tone's stream first agreed the first card's 44100 Hz.
-    EXPECT_EQ(take.formatBefore, "float32le 2ch 44100Hz");
+    // The stream first takes the first card's own rate: 44100 Hz where the card switches to it
+    // (PipeWire 0.3), 48000 Hz where it keeps its own (1.4), and the move or the forced rate
+    // then changes it on PipeWire 0.3 only.
+    EXPECT_EQ(take.formatBefore, take.firstCardFormat);
     EXPECT_EQ(take.formatAfter, "float32le 2ch 48000Hz");
     std::cout << "at its level " << take.secondsToLevel << " s after the sound reached the card\n";
     expectLevelPurityAndNoMirror(take.second, kLevel);
@@ -204,6 +208,52 @@ INSTANTIATE_TEST_SUITE_P(SwitchingGraph, MovingStream,
                              }
                              return "";
                          });
+
+// The tone on an idle card, which the graph may switch to its 44100 Hz: the card takes the
+// stream's frames at the rate that they were agreed at, so that nothing between them converts
+// (PipeWire 1.4 switched the graph and left the card at 48000 Hz, its adapter resampling the
+// tone at the server's own quality), and the top of the range arrives at its level.
+TEST(SwitchingGraph, TheTopOfTheRangeOnAnIdleCardArrivesAtItsLevelAtTheCardsOwnRate)
+{
+    SoundSettings settings;
+    ASSERT_EQ(settings.error(), "");
+    SecondOfTone second;
+    std::string cardFormat, streamFormat;
+    uint32_t cardRate = 0;
+    double secondsToAgree = 0;
+    withRetriesForServerDisturbance([&] {
+        const SoundCards cards(settings);
+        restoreWindowDefaults();
+        Form1->Edit1->SetText("20000");
+        click(Form1->Button1);
+        // Where the card keeps its own rate, the stream is agreed anew at it once it runs.
+        QElapsedTimer agreeing;
+        agreeing.start();
+        do {
+            QTest::qWait(20);
+            cardFormat = sinkFormat(cards.first);
+            streamFormat = toneStream()["format"];
+        } while (streamFormat != cardFormat && agreeing.elapsed() < 2000);
+        secondsToAgree = agreeing.elapsed() / 1000.0;
+        QTest::qWait(300);
+        cardRate = static_cast<uint32_t>(std::stoul(cardFormat.substr(cardFormat.rfind(' ') + 1)));
+        // Recorded at the card's rate, so that the recorder converts nothing either.
+        MonitorRecorder recorder(cardRate, kRecorderFrames, MonitorRecorder::Samples::Float,
+                                 cards.first);
+        QTest::qWait(1500);
+        click(Form1->Button2);
+        QTest::qWait(300);
+        EXPECT_EQ(recorder.error(), "");
+        const std::vector<float> recorded = recorder.stopFloats();
+        second = judgeASecond(recorded, firstSoundOf(recorded) / 2 + cardRate / 10, 20000,
+                              cardRate);
+        return Take{{}, {second.alignment}};
+    });
+    std::cout << "the card takes " << cardFormat << ", the stream brings " << streamFormat
+              << ", agreed within " << secondsToAgree << " s\n";
+    EXPECT_EQ(streamFormat, cardFormat);
+    expectLevelPurityAndNoMirror(second, kLevel);
+}
 
 // A graph at a rate that no fixed ratio from 88200 Hz reaches, as a DAC that offers 768000 Hz
 // may run: "Ton ein" plays there all the same, without a box, and 1000 Hz keeps its level.

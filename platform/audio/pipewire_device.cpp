@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "pipewire_client.h"
 #include "playback_device.h"
 #include "rate_converter.h"
+#include "sink_format_watch.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ constexpr uint32_t kLatencyFrames = 1024;
 // a click may take, and the tone starts when the sink has woken.
 constexpr auto kAnswerBound = std::chrono::seconds(5);
 constexpr auto kRunBound = std::chrono::milliseconds(200);
+// Cycles in a row at another rate than the converter's before the stream follows the driver:
+// 85 ms at 1024 frames and 48000 Hz.
+constexpr uint32_t kSettleCycles = 4;
 
 OpenedDevice fail(int code, const std::string& reason)
 {
@@ -57,6 +62,7 @@ private:
     static void coreError(void* device, uint32_t id, int, int res, const char* message);
     static void paramChanged(void* device, uint32_t id, const spa_pod* param);
     static void renegotiate(void* device, uint64_t count);
+    static void noticeSinkRate(void* device, uint32_t rate);
     void noticeGraphRate(uint32_t convertedRate);
     void useRate(uint32_t graphRate);
     void settle(pw_stream_state state, const std::string& error);
@@ -83,8 +89,11 @@ private:
     // The rate of the driver that process() last found running the stream at another rate than
     // the converter's; renegotiation_ wakes the loop's thread to agree a format at it.
     std::atomic<uint32_t> driverRate_{0};
+    uint32_t mismatchedCycles_ = 0; // the data thread's alone
     spa_source* renegotiation_ = nullptr;
     pw_stream* stream_ = nullptr;
+    std::unique_ptr<SinkFormatWatch> sinkWatch_; // made and ended under the loop's lock
+    bool restartWhenPaused_ = false;             // the loop's thread's alone
     bool listening_ = false; // to the client's connection, through coreListener_
     spa_hook coreListener_{};
     spa_hook streamListener_{};
@@ -150,8 +159,15 @@ void PipeWireDevice::process(void* data)
 void PipeWireDevice::noticeGraphRate(uint32_t convertedRate)
 {
     pw_time time{};
-    if (pw_stream_get_time_n(stream_, &time, sizeof time) < 0 || time.rate.denom == 0 ||
-        time.rate.denom == convertedRate)
+    if (pw_stream_get_time_n(stream_, &time, sizeof time) < 0 || time.rate.denom == 0)
+        return;
+    if (time.rate.denom == convertedRate) {
+        mismatchedCycles_ = 0;
+        return;
+    }
+    // As a stream starts again at a new rate, the graph may run a cycle or two at the old one
+    // before it switches (PipeWire 1.4): a rate that does not last is not the driver's.
+    if (++mismatchedCycles_ < kSettleCycles)
         return;
     if (driverRate_.exchange(time.rate.denom) != time.rate.denom)
         pw_loop_signal_event(pw_thread_loop_get_loop(client_.loop()), renegotiation_);
@@ -159,16 +175,43 @@ void PipeWireDevice::noticeGraphRate(uint32_t convertedRate)
 
 // On the loop's thread: the stream offers its format at the driver's rate alone, and pauses
 // for a moment, since the server's adapter agrees a new format only as the stream starts again
-// (PipeWire 0.3 and 1.4 alike). Then paramChanged() makes the converter for it.
+// (PipeWire 0.3 and 1.4 alike). Then paramChanged() makes the converter for it. It starts again
+// once the server has paused it (stateChanged()): a driver that the stream left idle for that
+// moment takes the stream's new rate, where one that still runs keeps its own (PipeWire 1.4).
 void PipeWireDevice::renegotiate(void* data, uint64_t)
 {
     auto* device = static_cast<PipeWireDevice*>(data);
+    // The graph's rate that the stream asks for, too: where the graph ran at its 44100 Hz while
+    // the sink kept its own, the graph goes back to the sink's as the stream starts again.
+    const std::string nodeRate = "1/" + std::to_string(device->driverRate_.load());
+    const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nodeRate.c_str())};
+    const spa_dict properties = SPA_DICT_INIT(items, 1);
+    pw_stream_update_properties(device->stream_, &properties);
     uint8_t space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
     const spa_pod* parameters[] = {formatAt(builder, device->driverRate_)};
     pw_stream_update_params(device->stream_, parameters, 1);
+    device->restartWhenPaused_ = true;
     pw_stream_set_active(device->stream_, false);
-    pw_stream_set_active(device->stream_, true);
+}
+
+// On the loop's thread: a sink that takes another rate than the one the converter makes, while
+// the graph runs the stream (PipeWire 1.4 may run an idle sink's graph at the stream's 44100 Hz
+// and leave the sink at its own 48000 Hz, its adapter resampling), is the one to convert to.
+// The sink's Format before the stream runs may be one that the graph is about to change.
+void PipeWireDevice::noticeSinkRate(void* data, uint32_t rate)
+{
+    auto* device = static_cast<PipeWireDevice*>(data);
+    {
+        const std::lock_guard lock(device->stateLock_);
+        if (device->state_ != PW_STREAM_STATE_STREAMING)
+            return;
+    }
+    const RateConverter* converter = device->converter_;
+    if (converter == nullptr || converter->outputRate() == rate || device->driverRate_ == rate)
+        return;
+    device->driverRate_ = rate;
+    renegotiate(device, 0);
 }
 
 // The format that the server agreed, at the rate that the graph runs when the stream starts,
@@ -214,7 +257,15 @@ void PipeWireDevice::settle(pw_stream_state state, const std::string& error)
 void PipeWireDevice::stateChanged(void* data, pw_stream_state, pw_stream_state state,
                                   const char* error)
 {
-    static_cast<PipeWireDevice*>(data)->settle(state, error != nullptr ? error : "");
+    auto* device = static_cast<PipeWireDevice*>(data);
+    device->settle(state, error != nullptr ? error : "");
+    if (state == PW_STREAM_STATE_PAUSED && device->restartWhenPaused_) {
+        device->restartWhenPaused_ = false;
+        pw_stream_set_active(device->stream_, true);
+    }
+    // What the sink said before, it may have said before the graph switched its rate.
+    if (state == PW_STREAM_STATE_STREAMING && device->sinkWatch_ != nullptr)
+        device->sinkWatch_->refresh();
 }
 
 // The connection's end (the server gone). The server's other errors on the connection answer
@@ -288,6 +339,8 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
         error_ = std::strerror(-res);
         return false;
     }
+    sinkWatch_ = std::make_unique<SinkFormatWatch>(core, stream_, &PipeWireDevice::noticeSinkRate,
+                                                   this);
     return true;
 }
 
@@ -355,6 +408,7 @@ PipeWireDevice::~PipeWireDevice()
         return; // never got as far as the server
     pw_thread_loop_lock(client_.loop());
     spa_hook_remove(&coreListener_);
+    sinkWatch_.reset();
     if (stream_ != nullptr)
         pw_stream_destroy(stream_);
     if (renegotiation_ != nullptr)

@@ -44,3 +44,17 @@ StreamProperties listedStream(const std::string& name)
     }
     return {};
 }
+
+std::string sinkFormat(const std::string& sink)
+{
+    std::istringstream listing(outputOf("/usr/bin/pactl", {"list", "sinks"}));
+    std::string line;
+    bool named = false;
+    while (std::getline(listing, line)) {
+        if (line.starts_with("\tName: "))
+            named = line.substr(7) == sink;
+        else if (named && line.starts_with("\tSample "))
+            return line.substr(line.find(": ") + 2);
+    }
+    return {};
+}

@@ -14,3 +14,7 @@ std::vector<StreamProperties> listedStreams();
 
 // The stream whose media.name is `name`; empty if none is listed.
 StreamProperties listedStream(const std::string& name);
+
+// The sample format of the sink named `sink` as the server lists it ("float32le 2ch 48000Hz"):
+// the rate at which the sound card itself takes its frames; empty if it is not listed.
+std::string sinkFormat(const std::string& sink);

@@ -43,9 +43,13 @@ std::array<double, kTerms> solve(std::array<Row, kTerms> m, std::array<double, k
     return x;
 }
 
+// A mirror of 0 is none: at the stream's own rate the mirror of a tone about 22050 Hz falls on
+// the tone itself, and nothing resamples that could leave one.
 Row termsAt(size_t n, double tone, double mirror)
 {
     const double t = static_cast<double>(n);
+    if (mirror == 0)
+        return {1.0, std::sin(tone * t), std::cos(tone * t), 0.0, 0.0};
     return {1.0, std::sin(tone * t), std::cos(tone * t), std::sin(mirror * t),
             std::cos(mirror * t)};
 }
@@ -56,7 +60,8 @@ ToneFit fitTone(const std::vector<double>& x, size_t begin, size_t end, double f
                 double mirrorFrequency, double rate)
 {
     const double tone = 2 * M_PI * frequency / rate;
-    const double mirror = 2 * M_PI * mirrorFrequency / rate;
+    const bool aliased = std::fabs(std::remainder(frequency + mirrorFrequency, rate)) < 1e-6;
+    const double mirror = aliased ? 0 : 2 * M_PI * mirrorFrequency / rate;
     std::array<Row, kTerms> normal{};
     std::array<double, kTerms> moments{};
     for (size_t n = begin; n < end; ++n) {
@@ -67,6 +72,8 @@ ToneFit fitTone(const std::vector<double>& x, size_t begin, size_t end, double f
                 normal[i][j] += row[i] * row[j];
         }
     }
+    if (aliased)
+        normal[3][3] = normal[4][4] = 1; // and its terms come out 0
     const auto c = solve(normal, moments);
     double rest = 0;
     for (size_t n = begin; n < end; ++n) {
