@@ -68,9 +68,9 @@ std::vector<int16_t> expected(const Case& c)
     return slots;
 }
 
-class SineExactness : public testing::TestWithParam<Case> {};
+class StdSinSlots : public testing::TestWithParam<Case> {};
 
-TEST_P(SineExactness, EverySlotAsStdSinMakesIt)
+TEST_P(StdSinSlots, EverySlotAsStdSinMakesIt)
 {
     const Case& c = GetParam();
     const std::vector<int16_t> want = expected(c), got = generated(c);
@@ -86,7 +86,7 @@ constexpr double kHalf = 16383.5, kFull = 32767.0, kDouble = 65534.0;
 constexpr size_t kSecond = 2 * SampleRate;
 
 INSTANTIATE_TEST_SUITE_P(
-    Generator, SineExactness,
+    SineExactness, StdSinSlots,
     testing::Values(
         Case{"Default1000HzFromPhase0", 0.0, 1000.0, kHalf, kSecond},
         Case{"Lowest1Hz", 0.0, 1.0, kFull, kSecond},
