@@ -94,6 +94,7 @@ private:
     pw_stream* stream_ = nullptr;
     std::unique_ptr<SinkFormatWatch> sinkWatch_; // made and ended under the loop's lock
     bool restartWhenPaused_ = false;             // the loop's thread's alone
+    uint32_t requestedRate_ = 0;                 // node.rate's; set before the stream connects
     bool listening_ = false; // to the client's connection, through coreListener_
     spa_hook coreListener_{};
     spa_hook streamListener_{};
@@ -183,7 +184,8 @@ void PipeWireDevice::renegotiate(void* data, uint64_t)
     auto* device = static_cast<PipeWireDevice*>(data);
     // The graph's rate that the stream asks for, too: where the graph ran at its 44100 Hz while
     // the sink kept its own, the graph goes back to the sink's as the stream starts again.
-    const std::string nodeRate = "1/" + std::to_string(device->driverRate_.load());
+    device->requestedRate_ = device->driverRate_;
+    const std::string nodeRate = "1/" + std::to_string(device->requestedRate_);
     const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nodeRate.c_str())};
     const spa_dict properties = SPA_DICT_INIT(items, 1);
     pw_stream_update_properties(device->stream_, &properties);
@@ -207,6 +209,13 @@ void PipeWireDevice::noticeSinkRate(void* data, uint32_t rate)
         if (device->state_ != PW_STREAM_STATE_STREAMING)
             return;
     }
+    // Only where the graph runs at the rate that the stream asked for: a graph at another
+    // (a forced rate, a sink that another stream holds) is the one to follow, as process()
+    // does, whatever the sink's adapter then makes of it.
+    pw_time time{};
+    if (pw_stream_get_time_n(device->stream_, &time, sizeof time) < 0 ||
+        time.rate.denom != device->requestedRate_)
+        return;
     const RateConverter* converter = device->converter_;
     if (converter == nullptr || converter->outputRate() == rate || device->driverRate_ == rate)
         return;
@@ -299,6 +308,7 @@ OpenedDevice PipeWireDevice::open(uint32_t rate)
 bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
 {
     rate_ = rate;
+    requestedRate_ = rate;
     pw_core_add_listener(core, &coreListener_, &coreEvents, this);
     listening_ = true;
     const std::string latency = std::to_string(kLatencyFrames) + "/" + std::to_string(rate);
