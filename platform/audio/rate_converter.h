@@ -4,10 +4,11 @@
 // the top of the range away (a 20000 Hz tone arrives 21 dB down on a 48000 Hz graph). At the
 // stream's rate the samples only change their type; at another rate they are doubled by a
 // half-band filter as steep as the range needs (HalfbandUpsampler), then brought to the
-// graph's rate by zita-resampler, whose filter then has a whole octave for its transition.
-// Flat within 0.01 dB to 22000 Hz, and what mirrors a tone stays 100 dB below it. Rates whose
-// ratio to 88200 Hz zita's fixed filters cannot take (768000 Hz, 47999 Hz) go through its
-// variable-ratio resampler, which interpolates between its filter's phases. Either way no frame
+// graph's rate by a filter that has a whole octave for its transition: our fixed-ratio
+// polyphase filter above 44100 Hz (PolyphaseResampler), zita-resampler below it and for the
+// ratios with too many phases (47999 Hz), through its variable-ratio resampler where its fixed
+// filters cannot take them either. Flat within 0.01 dB to 22000 Hz, and what mirrors a tone
+// stays 100 dB below it. Either way no frame
 // leaves full scale: the filters ring above it at the start of a loud high tone, and at a level
 // above 100 %, where the generator's slots clip, they would overshoot by up to 4 dB.
 #pragma once
