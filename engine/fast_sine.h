@@ -13,7 +13,8 @@ namespace fast_sine {
 
 // Taylor's series of sin(pi r) in r, to r^15: for |r| <= 1/2 the first term left out is
 // (pi/2)^17 / 17! = 6.1e-12, and the series alternates, so that is the error's bound. A longer
-// series would only make std::sin's turns rarer, which are one slot in a million already.
+// series would only make std::sin's turns rarer, which are one slot in 15 000 at the most
+// already (200 % just below the phase's wrap, where fl(pi * phase) is off the most).
 inline constexpr int kTerms = 8;
 inline constexpr std::array<double, kTerms> kCoefficients = [] {
     std::array<double, kTerms> c{};
