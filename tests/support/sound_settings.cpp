@@ -80,7 +80,7 @@ SoundSettings::~SoundSettings()
     pa_threaded_mainloop_free(loop_);
 }
 
-// Under the loop's lock.
+// Called under the loop's lock, which it releases once the server has answered.
 bool SoundSettings::answered(pa_operation* operation, const std::string& request)
 {
     if (operation != nullptr) {
