@@ -1,8 +1,9 @@
 // The real window with the real audio library on a graph that may run at 44100 Hz as well as
 // 48000 Hz, with two sinks that are each their own driver, as two sound cards are: the tone
-// starts on the idle one, which takes its rate, and is then moved to the other, which another
-// stream holds at 48000 Hz; or the graph's rate is forced under it. Wherever it plays, the top
-// of the range arrives at its level, pure and without its mirror, half a second later.
+// starts on the idle one, which takes its rate (PipeWire 0.3) or keeps its own (1.4), and is
+// then moved to the other, which another stream holds at 48000 Hz; or the graph's rate is
+// forced under it. Wherever it plays, the top of the range arrives at its level, pure and
+// without its mirror, half a second later.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
