@@ -193,8 +193,17 @@ void PipeWireDevice::renegotiate(void* data, uint64_t)
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
     const spa_pod* parameters[] = {formatAt(builder, device->driverRate_)};
     pw_stream_update_params(device->stream_, parameters, 1);
-    device->restartWhenPaused_ = true;
+    bool streaming = false;
+    {
+        const std::lock_guard lock(device->stateLock_);
+        streaming = device->state_ == PW_STREAM_STATE_STREAMING;
+    }
+    // A stream that the server has paused already tells of no pause to come. The flag first:
+    // the pause may be told before pw_stream_set_active() returns.
+    device->restartWhenPaused_ = streaming;
     pw_stream_set_active(device->stream_, false);
+    if (!streaming)
+        pw_stream_set_active(device->stream_, true);
 }
 
 // On the loop's thread: a sink that takes another rate than the one the converter makes, while
