@@ -63,6 +63,7 @@ private:
     static void paramChanged(void* device, uint32_t id, const spa_pod* param);
     static void renegotiate(void* device, uint64_t count);
     static void noticeSinkRate(void* device, uint32_t rate);
+    void agreeAnew(uint32_t rate, bool askGraph);
     void noticeGraphRate(uint32_t convertedRate);
     void useRate(uint32_t graphRate);
     void settle(pw_stream_state state, const std::string& error);
@@ -174,36 +175,44 @@ void PipeWireDevice::noticeGraphRate(uint32_t convertedRate)
         pw_loop_signal_event(pw_thread_loop_get_loop(client_.loop()), renegotiation_);
 }
 
-// On the loop's thread: the stream offers its format at the driver's rate alone, and pauses
-// for a moment, since the server's adapter agrees a new format only as the stream starts again
-// (PipeWire 0.3 and 1.4 alike). Then paramChanged() makes the converter for it. It starts again
-// once the server has paused it (stateChanged()): a driver that the stream left idle for that
-// moment takes the stream's new rate, where one that still runs keeps its own (PipeWire 1.4).
+// On the loop's thread, from process(): the format at the driver's rate.
 void PipeWireDevice::renegotiate(void* data, uint64_t)
 {
     auto* device = static_cast<PipeWireDevice*>(data);
-    // The graph's rate that the stream asks for, too: where the graph ran at its 44100 Hz while
-    // the sink kept its own, the graph goes back to the sink's as the stream starts again.
-    device->requestedRate_ = device->driverRate_;
-    const std::string nodeRate = "1/" + std::to_string(device->requestedRate_);
-    const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nodeRate.c_str())};
-    const spa_dict properties = SPA_DICT_INIT(items, 1);
-    pw_stream_update_properties(device->stream_, &properties);
+    device->agreeAnew(device->driverRate_, false);
+}
+
+// On the loop's thread: the stream offers its format at `rate` alone, and pauses for a moment,
+// since the server's adapter agrees a new format only as the stream starts again (PipeWire 0.3
+// and 1.4 alike). Then paramChanged() makes the converter for it. It starts again once the
+// server has paused it (stateChanged()): a driver that the stream left idle for that moment
+// takes the rate that the stream asks for, where one that still runs keeps its own (1.4). A
+// stream that follows its driver asks for no other rate than before: the graph's rate is then
+// another's choice (a forced rate, a sink that another stream holds).
+void PipeWireDevice::agreeAnew(uint32_t rate, bool askGraph)
+{
+    if (askGraph) {
+        requestedRate_ = rate;
+        const std::string nodeRate = "1/" + std::to_string(rate);
+        const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nodeRate.c_str())};
+        const spa_dict properties = SPA_DICT_INIT(items, 1);
+        pw_stream_update_properties(stream_, &properties);
+    }
     uint8_t space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
-    const spa_pod* parameters[] = {formatAt(builder, device->driverRate_)};
-    pw_stream_update_params(device->stream_, parameters, 1);
+    const spa_pod* parameters[] = {formatAt(builder, rate)};
+    pw_stream_update_params(stream_, parameters, 1);
     bool streaming = false;
     {
-        const std::lock_guard lock(device->stateLock_);
-        streaming = device->state_ == PW_STREAM_STATE_STREAMING;
+        const std::lock_guard lock(stateLock_);
+        streaming = state_ == PW_STREAM_STATE_STREAMING;
     }
     // A stream that the server has paused already tells of no pause to come. The flag first:
     // the pause may be told before pw_stream_set_active() returns.
-    device->restartWhenPaused_ = streaming;
-    pw_stream_set_active(device->stream_, false);
+    restartWhenPaused_ = streaming;
+    pw_stream_set_active(stream_, false);
     if (!streaming)
-        pw_stream_set_active(device->stream_, true);
+        pw_stream_set_active(stream_, true);
 }
 
 // On the loop's thread: a sink that takes another rate than the one the converter makes, while
@@ -220,7 +229,7 @@ void PipeWireDevice::noticeSinkRate(void* data, uint32_t rate)
     }
     // Only where the graph runs at the rate that the stream asked for: a graph at another
     // (a forced rate, a sink that another stream holds) is the one to follow, as process()
-    // does, whatever the sink's adapter then makes of it.
+    // does, whatever the sink's adapter then makes of it; and process() asks for no rate.
     pw_time time{};
     if (pw_stream_get_time_n(device->stream_, &time, sizeof time) < 0 ||
         time.rate.denom != device->requestedRate_)
@@ -229,7 +238,8 @@ void PipeWireDevice::noticeSinkRate(void* data, uint32_t rate)
     if (converter == nullptr || converter->outputRate() == rate || device->driverRate_ == rate)
         return;
     device->driverRate_ = rate;
-    renegotiate(device, 0);
+    // The graph goes back to the sink's rate as the stream starts again.
+    device->agreeAnew(rate, true);
 }
 
 // The format that the server agreed, at the rate that the graph runs when the stream starts,
