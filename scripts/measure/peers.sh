@@ -54,7 +54,7 @@ play_all() {
 
 # The medians of the rounds, and how nfgen (and before) stand against the peers.
 summary() {
-    local name column cheapest own
+    local name cheapest own
     for name in nfgen ${NFGEN_BEFORE:+before} "${peers[@]}"; do
         printf "  %-12s own %.2f  whole %.2f\n" "$name" \
             "$(awk -v n="$name" '$1 == n { print $2 }' "$results" | median)" \
