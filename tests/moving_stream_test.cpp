@@ -237,7 +237,7 @@ TEST(SwitchingGraph, TheTopOfTheRangeOnAnIdleCardArrivesAtItsLevelAtTheCardsOwnR
         } while (streamFormat != cardFormat && agreeing.elapsed() < 2000);
         secondsToAgree = agreeing.elapsed() / 1000.0;
         QTest::qWait(300);
-        cardRate = static_cast<uint32_t>(std::stoul(cardFormat.substr(cardFormat.rfind(' ') + 1)));
+        cardRate = rateOf(cardFormat);
         // Recorded at the card's rate, so that the recorder converts nothing either.
         MonitorRecorder recorder(cardRate, kRecorderFrames, MonitorRecorder::Samples::Float,
                                  cards.first);

@@ -23,13 +23,6 @@ namespace {
 
 constexpr size_t kSecond = kSlotsPerSecond;
 
-// The sink's own rate, as the server lists it ("float32le 2ch 44100Hz").
-uint32_t rateOf(const std::string& format)
-{
-    return static_cast<uint32_t>(std::strtoul(format.substr(format.rfind(' ') + 1).c_str(),
-                                              nullptr, 10));
-}
-
 TEST(SwitchingGraph, TheSinkRunsAtTheStreamsRateAndTheToneArrivesSlotBySlot)
 {
     const char* const sink = std::getenv("NFGEN_TEST_SINK");

@@ -34,6 +34,13 @@ void prime(AnyResampler& resampler)
     resampler.process();
 }
 
+// The filters ring above full scale at the start of a loud high tone, and overshoot above 100 %.
+void clampToFullScale(float* out, uint32_t frames)
+{
+    for (uint32_t i = 0; i < frames * kStreamChannels; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
 } // namespace
 
 std::unique_ptr<RateConverter> RateConverter::make(uint32_t inputRate, uint32_t outputRate)
@@ -123,8 +130,7 @@ void RateConverter::resample(PolyphaseResampler& resampler, FillFunction* fill, 
         pending_ += 2 * taken;
         pendingFrames_ -= taken;
     }
-    for (uint32_t i = 0; i < frames * kStreamChannels; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    clampToFullScale(out, frames);
 }
 
 template <typename AnyResampler>
@@ -142,6 +148,5 @@ void RateConverter::resample(AnyResampler& resampler, FillFunction* fill, float*
         pending_ = resampler.inp_data;
         pendingFrames_ = resampler.inp_count;
     }
-    for (uint32_t i = 0; i < frames * kStreamChannels; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    clampToFullScale(out, frames);
 }

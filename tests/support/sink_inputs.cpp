@@ -1,5 +1,6 @@
 #include "sink_inputs.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "child_process.h"
@@ -57,4 +58,12 @@ std::string sinkFormat(const std::string& sink)
             return line.substr(line.find(": ") + 2);
     }
     return {};
+}
+
+uint32_t rateOf(const std::string& format)
+{
+    const size_t blank = format.rfind(' ');
+    if (blank == std::string::npos)
+        return 0;
+    return static_cast<uint32_t>(std::strtoul(format.c_str() + blank + 1, nullptr, 10));
 }

@@ -2,6 +2,7 @@
 // desktop's sound settings (pavucontrol, GNOME's), on PulseAudio and on PipeWire alike.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,3 +19,6 @@ StreamProperties listedStream(const std::string& name);
 // The sample format of the sink named `sink` as the server lists it ("float32le 2ch 48000Hz"):
 // the rate at which the sound card itself takes its frames; empty if it is not listed.
 std::string sinkFormat(const std::string& sink);
+
+// The rate of such a format, in Hz: 44100 for "float32le 2ch 44100Hz"; 0 for none.
+uint32_t rateOf(const std::string& format);
