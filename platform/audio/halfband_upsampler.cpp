@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,15 @@ double thetaDenominator(double q, int order, int c)
         sum += term;
     }
     return sum;
+}
+
+template <typename States>
+void flushTiny(States& states)
+{
+    for (auto& lanes : states)
+        for (int lane = 0; lane < 4; ++lane)
+            if (std::fabs(lanes[lane]) < kTinyState)
+                lanes[lane] = 0;
 }
 
 } // namespace
@@ -73,37 +83,49 @@ HalfbandUpsampler::HalfbandUpsampler()
     }
 }
 
-// One state per section (y = a·x + s, s = x − a·y): the sections keep them in registers.
+// Each section as y = a·(x − y') + x', one multiplication, where x' and y' are its input and
+// its output a frame before. Each takes what the section before it gave in the frame before,
+// so that the ten run side by side instead of each waiting for the last: the frame comes out
+// kSections − 1 input frames (0.2 ms) later. Unrolled, last section first, so that every state
+// stays in a register and each section reads its input before the one before replaces it.
 void HalfbandUpsampler::process(const int16_t* in, float* out, size_t frames)
 {
     constexpr float kFullScale = 1.0f / 32768;
-    auto s = state_;
+    auto last = state_;
+    auto input = input_;
     for (size_t n = 0; n < frames; ++n) {
         const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
-        Lanes x = {left, right, left, right};
-        for (size_t i = 0; i < kSections; ++i) {
-            const Lanes y = a_[i] * x + s[i];
-            s[i] = x - a_[i] * y;
-            x = y;
-        }
-        std::memcpy(out + 4 * n, &x, sizeof x);
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((void)[&] {
+                constexpr size_t i = kSections - 1 - I;
+                Lanes x;
+                if constexpr (i == 0)
+                    x = Lanes{left, right, left, right};
+                else
+                    x = last[i - 1];
+                const Lanes y = a_[i] * (x - last[i]) + input[i];
+                input[i] = x;
+                last[i] = y;
+            }(), ...);
+        }(std::make_index_sequence<kSections>{});
+        std::memcpy(out + 4 * n, &last[kSections - 1], sizeof(Lanes));
     }
     // A state that has decayed this far is zero from here on.
-    for (Lanes& lanes : s)
-        for (int lane = 0; lane < 4; ++lane)
-            if (std::fabs(lanes[lane]) < kTinyState)
-                lanes[lane] = 0;
-    state_ = s;
+    flushTiny(last);
+    flushTiny(input);
+    state_ = last;
+    input_ = input;
 }
 
 float HalfbandUpsampler::smallestState() const
 {
     float smallest = 0;
-    for (const Lanes& lanes : state_)
-        for (int lane = 0; lane < 4; ++lane) {
-            const float magnitude = std::fabs(lanes[lane]);
-            if (magnitude != 0 && (smallest == 0 || magnitude < smallest))
-                smallest = magnitude;
-        }
+    for (const auto* values : {&state_, &input_})
+        for (const Lanes& lanes : *values)
+            for (int lane = 0; lane < 4; ++lane) {
+                const float magnitude = std::fabs(lanes[lane]);
+                if (magnitude != 0 && (smallest == 0 || magnitude < smallest))
+                    smallest = magnitude;
+            }
     return smallest;
 }

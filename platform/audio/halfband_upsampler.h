@@ -22,7 +22,8 @@ public:
     // Turns `frames` interleaved stereo frames of `in` into 2 * `frames` frames of `out`, in
     // full scale 1. Calls of up to 64 frames leave every state a normal number or zero.
     void process(const int16_t* in, float* out, size_t frames);
-    // The smallest magnitude among the states that are not zero; 0 when all are.
+    // The smallest magnitude among the states that are not zero, inputs and outputs; 0 when
+    // all are.
     float smallestState() const;
 
 private:
@@ -32,5 +33,7 @@ private:
     using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
     static constexpr size_t kSections = kCoefficients / 2;
     std::array<Lanes, kSections> a_{};
+    // Each section's last output and last input.
     std::array<Lanes, kSections> state_{};
+    std::array<Lanes, kSections> input_{};
 };
