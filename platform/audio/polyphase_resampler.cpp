@@ -1,6 +1,7 @@
 #include "polyphase_resampler.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -38,8 +39,13 @@ std::unique_ptr<PolyphaseResampler> PolyphaseResampler::make(uint32_t inputRate,
 // The prototype at L times the input's rate, kTaps * L long, cut at the input's half rate; each
 // phase's taps add up to 1, so that every phase passes a constant unchanged.
 PolyphaseResampler::PolyphaseResampler(uint32_t phases, uint32_t step)
-    : phases_(phases), step_(step), taps_(2 * kTaps * phases), window_(4 * kTaps)
+    : taps_(2 * kTaps * phases), advance_(phases), nextPhase_(phases),
+      window_(2 * (kTaps - 1 + kBlockFrames))
 {
+    for (uint32_t phase = 0; phase < phases; ++phase) {
+        advance_[phase] = (phase + step) / phases;
+        nextPhase_[phase] = (phase + step) % phases;
+    }
     const double length = static_cast<double>(kTaps) * phases;
     const double middle = (length - 1) / 2;
     for (uint32_t phase = 0; phase < phases; ++phase) {
@@ -62,41 +68,49 @@ PolyphaseResampler::PolyphaseResampler(uint32_t phases, uint32_t step)
     }
 }
 
-// In locals, which the stores into the window and the output cannot alias.
+// In locals, which the stores into the window and the output cannot alias. The input comes into
+// the window a block at a time, after the kTaps − 1 frames that the next output frame still
+// needs of the last one, and each output frame moves on by its phase's table: no branch that
+// depends on the phase.
 uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_t& taken,
                                      float* out, uint32_t outFrames)
 {
     float* const window = window_.data();
     const float* const taps = taps_.data();
-    uint32_t newest = newest_, phase = phase_, owed = owed_, used = 0, written = 0;
+    uint32_t next = next_, filled = filled_, phase = phase_, used = 0, written = 0;
     while (written < outFrames) {
-        for (; owed > 0 && used < inFrames; --owed, ++used) {
-            newest = newest + 1 == kTaps ? 0 : newest + 1;
-            std::memcpy(window + 2 * newest, in + 2 * used, 2 * sizeof(float));
-            std::memcpy(window + 2 * (newest + kTaps), in + 2 * used, 2 * sizeof(float));
+        if (next >= filled) {
+            if (used == inFrames)
+                break;
+            const uint32_t kept = next - (kTaps - 1);
+            std::memmove(window, window + 2 * kept, 2 * (filled - kept) * sizeof(float));
+            filled -= kept;
+            next -= kept;
+            const uint32_t now = std::min(inFrames - used, kBlockFrames);
+            std::memcpy(window + 2 * filled, in + 2 * used, 2 * now * sizeof(float));
+            filled += now;
+            used += now;
         }
-        if (owed > 0)
-            break;
-        const float* frames = window + 2 * (newest + 1);
-        const float* row = taps + 2 * kTaps * phase;
-        Lanes sums[2] = {};
-        for (uint32_t i = 0; i < kTaps / 2; ++i) {
-            Lanes x, h;
-            std::memcpy(&x, frames + 4 * i, sizeof x);
-            std::memcpy(&h, row + 4 * i, sizeof h);
-            sums[i % 2] += x * h;
+        for (; written < outFrames && next < filled; ++written) {
+            const float* frames = window + 2 * (next - (kTaps - 1));
+            const float* row = taps + 2 * kTaps * phase;
+            Lanes sums[2] = {};
+            for (uint32_t i = 0; i < kTaps / 2; ++i) {
+                Lanes x, h;
+                std::memcpy(&x, frames + 4 * i, sizeof x);
+                std::memcpy(&h, row + 4 * i, sizeof h);
+                sums[i % 2] += x * h;
+            }
+            const Lanes sum = sums[0] + sums[1];
+            out[2 * written] = sum[0] + sum[2];
+            out[2 * written + 1] = sum[1] + sum[3];
+            next += advance_[phase];
+            phase = nextPhase_[phase];
         }
-        const Lanes sum = sums[0] + sums[1];
-        out[2 * written] = sum[0] + sum[2];
-        out[2 * written + 1] = sum[1] + sum[3];
-        ++written;
-        // No division: above 44100 Hz an output frame moves on by at most two input frames.
-        for (phase += step_; phase >= phases_; phase -= phases_)
-            ++owed;
     }
-    newest_ = newest;
+    next_ = next;
+    filled_ = filled;
     phase_ = phase;
-    owed_ = owed;
     taken = used;
     return written;
 }

@@ -27,14 +27,17 @@ private:
     static constexpr uint32_t kTaps = 16;
     PolyphaseResampler(uint32_t phases, uint32_t step);
 
-    uint32_t phases_; // L: the output's position between two input frames, in 1/L of one
-    uint32_t step_;   // M: how far each output frame moves on
+    // The input taken in blocks of up to this many frames.
+    static constexpr uint32_t kBlockFrames = 256;
     // For each phase, kTaps taps, each twice (left, right), oldest frame first.
     std::vector<float> taps_;
-    // The last kTaps input frames twice over, so that they always lie in one piece from
-    // window_[2 * newest_ + 2] on.
+    // For each phase, how many input frames the next output frame moves on, and its phase.
+    std::vector<uint32_t> advance_;
+    std::vector<uint32_t> nextPhase_;
+    // The input frames that the output still needs, oldest first: in silence at the start, so
+    // that the first output frame takes the first input frame as its newest.
     std::vector<float> window_;
-    uint32_t newest_ = kTaps - 1;
+    uint32_t filled_ = kTaps - 1;
+    uint32_t next_ = kTaps - 1; // the next output frame's newest input frame in window_
     uint32_t phase_ = 0;
-    uint32_t owed_ = 1; // input frames to take before the next output frame
 };
