@@ -23,9 +23,10 @@
 #                               to $results as "NAME own server whole", % of one core
 #   need_test_build FILE...     stops unless the test build has made each FILE
 #   median, worst               of the numbers on standard input, one a line
-# The tools run with `set -euo pipefail`; $root is the project, $build the test build.
+# The tools run with `set -euo pipefail`; $root is the project, $build the test build, or the
+# build in NFGEN_BUILD (one made on another release, say).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=$root/build/test
+build=${NFGEN_BUILD:-$root/build/test}
 program=${NFGEN_PROGRAM:-$build/nfgen}
 
 kit_cleanups=()
@@ -204,7 +205,7 @@ end_busy_loops() {
 run_time() {
     local pid sum=0
     for pid in "$@"; do
-        sum=$((sum + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')))
+        sum=$((sum + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }')))
     done
     echo "$sum"
 }
