@@ -4,8 +4,8 @@
 // tone starts where either channel sounds after 50 ms of silence in both; it starts split where
 // one channel's first sound lies more than 2 frames after the other's (the generator's first
 // frame is sin 0 on the left, so a whole start differs by one frame). For each file it prints
-// the number of starts and of split ones, then each split start: its frame and by how many
-// frames, positive where the right channel came late.
+// the number of starts and of split ones, then each split start: which start it was (from 1),
+// its frame, and by how many frames, positive where the right channel came late.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -64,9 +64,10 @@ int main(int argc, char** argv)
         for (const Start& start : starts)
             split += std::labs(start.late) > kWholeFrames;
         std::printf("%s: %zu starts, %zu split\n", argv[file], starts.size(), split);
-        for (const Start& start : starts)
-            if (std::labs(start.late) > kWholeFrames)
-                std::printf("  split at frame %zu by %ld\n", start.frame, start.late);
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (std::labs(starts[i].late) > kWholeFrames)
+                std::printf("  start %zu at frame %zu split by %ld\n", i + 1, starts[i].frame,
+                            starts[i].late);
     }
     return 0;
 }

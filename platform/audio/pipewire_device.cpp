@@ -12,6 +12,7 @@
 #include <spa/param/audio/format-utils.h>
 
 #include "bass.h"
+#include "link_watch.h"
 #include "pipewire_client.h"
 #include "playback_device.h"
 #include "rate_converter.h"
@@ -36,6 +37,9 @@ constexpr auto kRunBound = std::chrono::milliseconds(200);
 // Cycles in a row at another rate than the converter's before the stream follows the driver:
 // 85 ms at 1024 frames and 48000 Hz.
 constexpr uint32_t kSettleCycles = 4;
+// How long a tone waits for its stream's links at the most, where the server does not show
+// them (a client that may not see other nodes' links), as a fraction of a second.
+constexpr uint32_t kLinkWaitDivisor = 10;
 
 OpenedDevice fail(int code, const std::string& reason)
 {
@@ -63,6 +67,11 @@ private:
     static void paramChanged(void* device, uint32_t id, const spa_pod* param);
     static void renegotiate(void* device, uint64_t count);
     static void noticeSinkRate(void* device, uint32_t rate);
+    static void linksActive(void* device);
+    static int linksActiveOnDataThread(spa_loop*, bool, uint32_t, const void*, size_t,
+                                       void* device);
+    static int flushed(spa_loop*, bool, uint32_t, const void*, size_t, void*) { return 0; }
+    bool linksLetStart(uint32_t frames, uint32_t graphRate);
     void agreeAnew(uint32_t rate, bool askGraph);
     void noticeGraphRate(uint32_t convertedRate);
     void useRate(uint32_t graphRate);
@@ -94,6 +103,14 @@ private:
     spa_source* renegotiation_ = nullptr;
     pw_stream* stream_ = nullptr;
     std::unique_ptr<SinkFormatWatch> sinkWatch_; // made and ended under the loop's lock
+    std::unique_ptr<LinkWatch> linkWatch_;       // so too
+    pw_loop* dataLoop_ = nullptr;                // the stream's, once it is connected
+    bool toldDataThread_ = false;                // the loop's thread's alone
+    // The data thread's alone: whether every channel's link carries what it writes, for the
+    // tone to wait for, and what it has held back meanwhile.
+    bool linksActive_ = false;
+    bool started_ = false;
+    uint32_t heldFrames_ = 0;
     bool restartWhenPaused_ = false;             // the loop's thread's alone
     uint32_t requestedRate_ = 0;                 // node.rate's; set before the stream connects
     bool listening_ = false; // to the client's connection, through coreListener_
@@ -141,7 +158,8 @@ void PipeWireDevice::process(void* data)
         RateConverter* converter = device->converter_;
         if (converter != nullptr)
             device->noticeGraphRate(converter->outputRate());
-        if (device->playing_ && converter != nullptr)
+        if (device->playing_ && converter != nullptr &&
+            device->linksLetStart(frames, converter->outputRate()))
             converter->render(device->fill_, samples, frames);
         else
             std::memset(samples, 0, length);
@@ -151,6 +169,38 @@ void PipeWireDevice::process(void* data)
     out.chunk->stride = kFrameBytes;
     out.chunk->size = length;
     pw_stream_queue_buffer(device->stream_, buffer);
+}
+
+// The first tone waits for both links: begun before the second carries the stream's frames,
+// it would reach the sink with that channel silent for a whole cycle. The server activates
+// each link on its own, the second at times just as the stream first runs (PipeWire 1.4).
+bool PipeWireDevice::linksLetStart(uint32_t frames, uint32_t graphRate)
+{
+    if (started_)
+        return true;
+    if (linksActive_ || heldFrames_ >= graphRate / kLinkWaitDivisor)
+        return started_ = true;
+    heldFrames_ += frames;
+    return false;
+}
+
+// On the loop's thread, once the server has told that every link is active. The stream's side
+// of a link then only joins it on the data thread, by a call that the loop's thread has queued
+// there without waiting: queued after it, this one tells the data thread once the link carries
+// its frames.
+void PipeWireDevice::linksActive(void* data)
+{
+    auto* device = static_cast<PipeWireDevice*>(data);
+    device->toldDataThread_ = pw_loop_invoke(device->dataLoop_,
+                                             &PipeWireDevice::linksActiveOnDataThread, 0,
+                                             nullptr, 0, false, device) >= 0;
+}
+
+int PipeWireDevice::linksActiveOnDataThread(spa_loop*, bool, uint32_t, const void*, size_t,
+                                            void* data)
+{
+    static_cast<PipeWireDevice*>(data)->linksActive_ = true;
+    return 0;
 }
 
 // A stream that the server moves to a sink whose driver already runs at another rate (the
@@ -370,6 +420,14 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
     }
     sinkWatch_ = std::make_unique<SinkFormatWatch>(core, stream_, &PipeWireDevice::noticeSinkRate,
                                                    this);
+#if PW_CHECK_VERSION(1, 1, 81)
+    dataLoop_ = pw_stream_get_data_loop(stream_);
+#else
+    // Before 1.2 a client has one data loop, and every stream runs on it.
+    dataLoop_ = pw_data_loop_get_loop(pw_context_get_data_loop(pw_core_get_context(core)));
+#endif
+    linkWatch_ = std::make_unique<LinkWatch>(core, stream_, kStreamChannels,
+                                             &PipeWireDevice::linksActive, this);
     return true;
 }
 
@@ -438,8 +496,12 @@ PipeWireDevice::~PipeWireDevice()
     pw_thread_loop_lock(client_.loop());
     spa_hook_remove(&coreListener_);
     sinkWatch_.reset();
+    linkWatch_.reset();
     if (stream_ != nullptr)
         pw_stream_destroy(stream_);
+    // What was queued for the data thread runs before the device goes.
+    if (toldDataThread_)
+        pw_loop_invoke(dataLoop_, &PipeWireDevice::flushed, 0, nullptr, 0, true, nullptr);
     if (renegotiation_ != nullptr)
         pw_loop_destroy_source(pw_thread_loop_get_loop(client_.loop()), renegotiation_);
     pw_thread_loop_unlock(client_.loop());
