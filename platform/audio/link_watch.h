@@ -1,7 +1,7 @@
-// Whether the links from a stream's node to its sink are all active, on PipeWire's loop
-// thread. PipeWire 1.4 activates each channel's link of a new stream on its own, and one may
-// come a cycle after the stream runs: a tone that starts in that cycle reaches the sink with
-// one channel silent for a whole cycle.
+// Whether the server has made every link from a stream's node active, on PipeWire's loop
+// thread. The server activates each channel's link of a new stream on its own, the second at
+// times just as the stream first runs (PipeWire 1.4): a tone that starts before the stream's
+// side of it carries frames reaches the sink with that channel silent for a whole cycle.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "polyphase_resampler.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 

@@ -6,8 +6,9 @@
 # pipewire-pulse and pw-record natively. bench/meters/start_meter then counts the starts in
 # each recording and the split ones, where one channel's first sound came more than 2 frames
 # after the other's: a split that both recordings hold came so from the sink. NFGEN_PLAYER=FILE
-# starts another build's tone player (its library beside it, as CMake links it). Run it under
-# `taskset -c 0,1` for a machine of two CPUs.
+# starts another build's tone player (its library beside it, as CMake links it). Give it many
+# CPUs: before the mend, pinned to two (`taskset -c 0,1`) no start came split in 300, on 14 two
+# did.
 #   bash scripts/measure/split-starts.sh [STARTS] [LOOPS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
