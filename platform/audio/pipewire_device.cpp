@@ -106,10 +106,9 @@ private:
     std::unique_ptr<LinkWatch> linkWatch_;       // so too
     pw_loop* dataLoop_ = nullptr;                // the stream's, once it is connected
     bool toldDataThread_ = false;                // the loop's thread's alone
-    // The data thread's alone: whether every channel's link carries what it writes, for the
-    // tone to wait for, and what it has held back meanwhile.
-    bool linksActive_ = false;
-    bool started_ = false;
+    // The data thread's alone: whether the first tone may start, once every channel's link
+    // carries what it writes or it has waited long enough, and what it has held back meanwhile.
+    bool mayStart_ = false;
     uint32_t heldFrames_ = 0;
     bool restartWhenPaused_ = false;             // the loop's thread's alone
     uint32_t requestedRate_ = 0;                 // node.rate's; set before the stream connects
@@ -176,10 +175,10 @@ void PipeWireDevice::process(void* data)
 // each link on its own, the second at times just as the stream first runs (PipeWire 1.4).
 bool PipeWireDevice::linksLetStart(uint32_t frames, uint32_t graphRate)
 {
-    if (started_)
+    if (mayStart_)
         return true;
-    if (linksActive_ || heldFrames_ >= graphRate / kLinkWaitDivisor)
-        return started_ = true;
+    if (heldFrames_ >= graphRate / kLinkWaitDivisor)
+        return mayStart_ = true;
     heldFrames_ += frames;
     return false;
 }
@@ -199,7 +198,7 @@ void PipeWireDevice::linksActive(void* data)
 int PipeWireDevice::linksActiveOnDataThread(spa_loop*, bool, uint32_t, const void*, size_t,
                                             void* data)
 {
-    static_cast<PipeWireDevice*>(data)->linksActive_ = true;
+    static_cast<PipeWireDevice*>(data)->mayStart_ = true;
     return 0;
 }
 
