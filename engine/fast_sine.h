@@ -5,8 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cfloat>
-#include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace fast_sine {
@@ -26,38 +27,45 @@ inline constexpr std::array<double, kTerms> kCoefficients = [] {
     return c;
 }();
 
-// Every step below rounds to double as it goes, as the error bounds assume.
+// Every step below rounds to double as it goes, as the error bounds assume; where the compiler
+// fuses a product and a sum into one step (FMA), that step rounds once instead of twice, and
+// stays within them.
 static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must not carry excess precision");
 
-// Two doubles at once, in one SSE2 register; GCC's vectors take the same arithmetic,
-// comparisons and ?: as a double.
-using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+// Four doubles at a time: one AVX2 register, or two SSE2 ones. GCC's vectors take the same
+// arithmetic and comparisons as a double. Every function here is inlined always, so that no
+// vector is passed by value between code built for SSE2 and for AVX2.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+using Bits = int64_t __attribute__((vector_size(4 * sizeof(int64_t))));
+
+inline constexpr double kShifter = 0x1.8p52;
+
+[[gnu::always_inline]] inline Lanes magnitude(Lanes x)
+{
+    return std::bit_cast<Lanes>(std::bit_cast<Bits>(x) & INT64_MAX);
+}
 
 // The nearest whole number for |x| < 2^51, by the rounding of an addition, which the compiler
-// may not fold away: without SSE4.1, std::nearbyint is a call.
-template <typename Value>
-Value nearest(Value x)
+// may not fold away: without SSE4.1 there is no instruction for it.
+[[gnu::always_inline]] inline Lanes nearest(Lanes x)
 {
-    constexpr double kShifter = 0x1.8p52;
     return (x + kShifter) - kShifter;
 }
 
-// The phase reduced to [-1/2, 1/2] without rounding: the multiple of 2 is exact, and each
-// subtraction is of two numbers within a factor 2 of each other (Sterbenz).
-// Without a branch, so that it takes Lanes as it takes a double; the series summed in pairs
+// sin(pi * phase) = (-1)^n sin(pi r) with n the nearest whole number and r = phase - n in
+// [-1/2, 1/2], which is exact. The sum's last bit is n's parity. The series is summed in pairs
 // (Estrin's scheme), whose steps depend on each other four deep where Horner's are eight.
-template <typename Value>
-Value sinPi(Value phase)
+[[gnu::always_inline]] inline Lanes sinPi(Lanes phase)
 {
     static_assert(kTerms == 8);
-    Value r = phase - 2 * nearest(0.5 * phase);
-    r = r > 0.5 ? 1 - r : r;
-    r = r < -0.5 ? -1 - r : r;
+    const Lanes shifted = phase + kShifter;
+    const Lanes r = phase - (shifted - kShifter);
+    const Bits sign = std::bit_cast<Bits>(shifted) << 63;
     const auto& c = kCoefficients;
-    const Value u = r * r, u2 = u * u, u4 = u2 * u2;
-    const Value low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
-    const Value high = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
-    return (low + u4 * high) * r;
+    const Lanes u = r * r, u2 = u * u, u4 = u2 * u2;
+    const Lanes low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
+    const Lanes high = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
+    return std::bit_cast<Lanes>(std::bit_cast<Bits>((low + u4 * high) * r) ^ sign);
 }
 
 // How far sinPi(phase) * amplitude may lie from std::sin(std::numbers::pi * phase) * amplitude,
@@ -66,11 +74,11 @@ Value sinPi(Value phase)
 // pi * phase by at most 4.72e-16 * |phase|; sin itself moves no further than its argument.
 // sinPi's series is off by 6.1e-12, the rounding of its dozen steps and std::sin's own unit add under
 // 3e-15, and each product with the amplitude rounds by 2^-53 of it: 6.2e-12 holds all of that.
-inline double bound(double phase, double amplitude)
+[[gnu::always_inline]] inline Lanes bound(Lanes phase, Lanes amplitude)
 {
     constexpr double kPerHalfCycle = 4.8e-16;
     constexpr double kFixed = 6.2e-12;
-    return (std::fabs(phase) * kPerHalfCycle + kFixed) * std::fabs(amplitude);
+    return (magnitude(phase) * kPerHalfCycle + kFixed) * magnitude(amplitude);
 }
 
 } // namespace fast_sine
