@@ -1,8 +1,20 @@
 #include "halfband_upsampler.h"
 
+// The filter's vectors never pass by value between code built for SSE2 and for AVX2, whose
+// ABIs differ: each loop that takes them is one function.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The filter's vectors never pass by value between code built for SSE2 and for AVX2, whose
+// ABIs differ: the loop that takes them is one function.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "wide_clones.h"
+
+#include "wide_clones.h"
 
 namespace {
 
@@ -38,13 +50,89 @@ double thetaDenominator(double q, int order, int c)
     return sum;
 }
 
-template <typename States>
-void flushTiny(States& states)
+constexpr size_t kSections = HalfbandUpsampler::kCoefficients / 2;
+constexpr float kFullScale = 1.0f / 32768;
+
+// Each section as y = a·(x − y') + x', one multiplication, where x' and y' are its input and
+// its output a frame before. Each takes what the section before it gave in the frame before, so that the ten run side by side instead of each waiting
+// for the last: the frame comes out kSections − 1 input frames (0.2 ms) later. Unrolled, last
+// section first, so that every state stays in a register and each section reads its input
+// before the one before replaces it.
+BASELINE_VERSION
+void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
+              float* out, size_t frames)
 {
-    for (auto& lanes : states)
-        for (int lane = 0; lane < 4; ++lane)
-            if (std::fabs(lanes[lane]) < kTinyState)
-                lanes[lane] = 0;
+    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+    Lanes coefficient[kSections], last[kSections], input[kSections];
+    std::memcpy(coefficient, a, sizeof coefficient);
+    std::memcpy(last, states, sizeof last);
+    std::memcpy(input, inputs, sizeof input);
+    for (size_t n = 0; n < frames; ++n) {
+        const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((void)[&] {
+                constexpr size_t i = kSections - 1 - I;
+                Lanes x;
+                if constexpr (i == 0)
+                    x = Lanes{left, right, left, right};
+                else
+                    x = last[i - 1];
+                const Lanes y = coefficient[i] * (x - last[i]) + input[i];
+                input[i] = x;
+                last[i] = y;
+            }(), ...);
+        }(std::make_index_sequence<kSections>{});
+        std::memcpy(out + 4 * n, &last[kSections - 1], sizeof(Lanes));
+    }
+    std::memcpy(states, last, sizeof last);
+    std::memcpy(inputs, input, sizeof input);
+}
+
+#ifdef WIDE_VERSION
+// The same with two sections side by side in each AVX register, the first of the pair in its
+// lower half: half the steps, and one exchange of halves per pair, which takes each section's
+// input from the one before. Each section as y = a·x + (x' − a·y'): two steps that the core
+// fuses each into one (FMA), where a·(x − y') + x' would wait for y' twice as long.
+WIDE_VERSION
+void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
+              float* out, size_t frames)
+{
+    using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
+    constexpr size_t kPairs = kSections / 2;
+    static_assert(kSections % 2 == 0);
+    Lanes coefficient[kPairs], last[kPairs], input[kPairs];
+    std::memcpy(coefficient, a, sizeof coefficient);
+    std::memcpy(last, states, sizeof last);
+    std::memcpy(input, inputs, sizeof input);
+    for (size_t n = 0; n < frames; ++n) {
+        const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((void)[&] {
+                constexpr size_t j = kPairs - 1 - I;
+                Lanes x;
+                if constexpr (j == 0)
+                    x = __builtin_shufflevector(Lanes{left, right, left, right}, last[0], 0, 1, 2,
+                                                3, 8, 9, 10, 11);
+                else
+                    x = __builtin_shufflevector(last[j - 1], last[j], 4, 5, 6, 7, 8, 9, 10, 11);
+                const Lanes y = coefficient[j] * x + (input[j] - coefficient[j] * last[j]);
+                input[j] = x;
+                last[j] = y;
+            }(), ...);
+        }(std::make_index_sequence<kPairs>{});
+        const auto frame = __builtin_shufflevector(last[kPairs - 1], last[kPairs - 1], 4, 5, 6, 7);
+        std::memcpy(out + 4 * n, &frame, sizeof frame);
+    }
+    std::memcpy(states, last, sizeof last);
+    std::memcpy(inputs, input, sizeof input);
+}
+#endif
+
+void flushTiny(float (*states)[4])
+{
+    for (size_t i = 0; i < kSections; ++i)
+        for (float& state : states[i])
+            state = std::fabs(state) < kTinyState ? 0.0f : state;
 }
 
 } // namespace
@@ -79,51 +167,26 @@ HalfbandUpsampler::HalfbandUpsampler()
     const auto a = design(kTransition);
     for (size_t i = 0; i < kSections; ++i) {
         const auto even = static_cast<float>(a[2 * i]), odd = static_cast<float>(a[2 * i + 1]);
-        a_[i] = Lanes{even, even, odd, odd};
+        a_[i][0] = a_[i][1] = even;
+        a_[i][2] = a_[i][3] = odd;
     }
 }
 
-// Each section as y = a·(x − y') + x', one multiplication, where x' and y' are its input and
-// its output a frame before. Each takes what the section before it gave in the frame before,
-// so that the ten run side by side instead of each waiting for the last: the frame comes out
-// kSections − 1 input frames (0.2 ms) later. Unrolled, last section first, so that every state
-// stays in a register and each section reads its input before the one before replaces it.
 void HalfbandUpsampler::process(const int16_t* in, float* out, size_t frames)
 {
-    constexpr float kFullScale = 1.0f / 32768;
-    auto last = state_;
-    auto input = input_;
-    for (size_t n = 0; n < frames; ++n) {
-        const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            ((void)[&] {
-                constexpr size_t i = kSections - 1 - I;
-                Lanes x;
-                if constexpr (i == 0)
-                    x = Lanes{left, right, left, right};
-                else
-                    x = last[i - 1];
-                const Lanes y = a_[i] * (x - last[i]) + input[i];
-                input[i] = x;
-                last[i] = y;
-            }(), ...);
-        }(std::make_index_sequence<kSections>{});
-        std::memcpy(out + 4 * n, &last[kSections - 1], sizeof(Lanes));
-    }
+    upsample(a_, state_, input_, in, out, frames);
     // A state that has decayed this far is zero from here on.
-    flushTiny(last);
-    flushTiny(input);
-    state_ = last;
-    input_ = input;
+    flushTiny(state_);
+    flushTiny(input_);
 }
 
 float HalfbandUpsampler::smallestState() const
 {
     float smallest = 0;
     for (const auto* values : {&state_, &input_})
-        for (const Lanes& lanes : *values)
-            for (int lane = 0; lane < 4; ++lane) {
-                const float magnitude = std::fabs(lanes[lane]);
+        for (const auto& section : *values)
+            for (const float state : section) {
+                const float magnitude = std::fabs(state);
                 if (magnitude != 0 && (smallest == 0 || magnitude < smallest))
                     smallest = magnitude;
             }

@@ -27,13 +27,13 @@ public:
     float smallestState() const;
 
 private:
-    // Both chains and both channels in the four lanes of one SSE register: the even output
-    // frame's left and right, then the odd one's, which is the order that they are written in.
+    // Both chains and both channels in four lanes for each section: the even output frame's
+    // left and right, then the odd one's, which is the order that they are written in.
     // Floats keep the filter's figures: its mirror stays 100 dB down, its noise 130 dB.
-    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
     static constexpr size_t kSections = kCoefficients / 2;
-    std::array<Lanes, kSections> a_{};
+    using Sections = float[kSections][4];
+    alignas(32) Sections a_{};
     // Each section's last output and last input.
-    std::array<Lanes, kSections> state_{};
-    std::array<Lanes, kSections> input_{};
+    alignas(32) Sections state_{};
+    alignas(32) Sections input_{};
 };
