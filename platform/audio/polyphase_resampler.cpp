@@ -1,9 +1,15 @@
 #include "polyphase_resampler.h"
 
+// The filter's vectors never pass by value between code built for SSE2 and for AVX2, whose
+// ABIs differ: the loop that takes them is one function.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+
+#include "wide_clones.h"
 
 namespace {
 
@@ -22,7 +28,10 @@ double besselI0(double x)
     return sum;
 }
 
-using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+// Four stereo frames at a time: one AVX register, or two SSE ones.
+using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
+using Half = float __attribute__((vector_size(4 * sizeof(float))));
+using Frame = float __attribute__((vector_size(2 * sizeof(float))));
 
 } // namespace
 
@@ -72,6 +81,7 @@ PolyphaseResampler::PolyphaseResampler(uint32_t phases, uint32_t step)
 // the window a block at a time, after the kTaps − 1 frames that the next output frame still
 // needs of the last one, and each output frame moves on by its phase's table: no branch that
 // depends on the phase.
+WIDE_CLONES
 uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_t& taken,
                                      float* out, uint32_t outFrames)
 {
@@ -94,16 +104,21 @@ uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_
         for (; written < outFrames && next < filled; ++written) {
             const float* frames = window + 2 * (next - (kTaps - 1));
             const float* row = taps + 2 * kTaps * phase;
+            constexpr uint32_t kFramesPerLanes = sizeof(Lanes) / sizeof(float) / 2;
             Lanes sums[2] = {};
-            for (uint32_t i = 0; i < kTaps / 2; ++i) {
+            for (uint32_t i = 0; i < kTaps / kFramesPerLanes; ++i) {
                 Lanes x, h;
-                std::memcpy(&x, frames + 4 * i, sizeof x);
-                std::memcpy(&h, row + 4 * i, sizeof h);
+                std::memcpy(&x, frames + 2 * kFramesPerLanes * i, sizeof x);
+                std::memcpy(&h, row + 2 * kFramesPerLanes * i, sizeof h);
                 sums[i % 2] += x * h;
             }
+            // Left and right summed apart, in halves and then in quarters.
             const Lanes sum = sums[0] + sums[1];
-            out[2 * written] = sum[0] + sum[2];
-            out[2 * written + 1] = sum[1] + sum[3];
+            const Half half = __builtin_shufflevector(sum, sum, 0, 1, 2, 3) +
+                              __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
+            const Frame frame = __builtin_shufflevector(half, half, 0, 1) +
+                                __builtin_shufflevector(half, half, 2, 3);
+            std::memcpy(out + 2 * written, &frame, sizeof frame);
             next += advance_[phase];
             phase = nextPhase_[phase];
         }
