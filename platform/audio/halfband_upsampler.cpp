@@ -4,15 +4,9 @@
 // ABIs differ: each loop that takes them is one function.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// The filter's vectors never pass by value between code built for SSE2 and for AVX2, whose
-// ABIs differ: the loop that takes them is one function.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include <cmath>
 #include <cstring>
 #include <utility>
-
-#include "wide_clones.h"
 
 #include "wide_clones.h"
 
@@ -54,10 +48,10 @@ constexpr size_t kSections = HalfbandUpsampler::kCoefficients / 2;
 constexpr float kFullScale = 1.0f / 32768;
 
 // Each section as y = a·(x − y') + x', one multiplication, where x' and y' are its input and
-// its output a frame before. Each takes what the section before it gave in the frame before, so that the ten run side by side instead of each waiting
-// for the last: the frame comes out kSections − 1 input frames (0.2 ms) later. Unrolled, last
-// section first, so that every state stays in a register and each section reads its input
-// before the one before replaces it.
+// its output a frame before. Each takes what the section before it gave in the frame before,
+// so that the ten run side by side instead of each waiting for the last: the frame comes out
+// kSections − 1 input frames (0.2 ms) later. Unrolled, last section first, so that every state
+// stays in a register and each section reads its input before the one before replaces it.
 BASELINE_VERSION
 void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
               float* out, size_t frames)
@@ -91,8 +85,9 @@ void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const
 #ifdef WIDE_VERSION
 // The same with two sections side by side in each AVX register, the first of the pair in its
 // lower half: half the steps, and one exchange of halves per pair, which takes each section's
-// input from the one before. Each section as y = a·x + (x' − a·y'): two steps that the core
-// fuses each into one (FMA), where a·(x − y') + x' would wait for y' twice as long.
+// input from the one before. Each section as y = a·x + (x' − a·y'), two steps that the core
+// fuses each into one (FMA): the second of a pair takes its input from the same register, and
+// the exchange then feeds only the last step, where in a·(x − y') + x' it would feed both.
 WIDE_VERSION
 void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
               float* out, size_t frames)
