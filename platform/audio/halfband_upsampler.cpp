@@ -47,17 +47,21 @@ double thetaDenominator(double q, int order, int c)
 constexpr size_t kSections = HalfbandUpsampler::kCoefficients / 2;
 constexpr float kFullScale = 1.0f / 32768;
 
-// Each section as y = a·(x − y') + x', one multiplication, where x' and y' are its input and
-// its output a frame before. Each takes what the section before it gave in the frame before,
-// so that the ten run side by side instead of each waiting for the last: the frame comes out
-// kSections − 1 input frames (0.2 ms) later. Unrolled, last section first, so that every state
-// stays in a register and each section reads its input before the one before replaces it.
-BASELINE_VERSION
-void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
-              float* out, size_t frames)
+// What both bodies share: the states taken into registers of Lanes, the frames in turn, each
+// register's step, last register first, so that every state stays in a register and each one
+// reads its input before the one before replaces it, and the states stored again. Each section
+// takes what the section before it gave in the frame before, so that the ten run side by side
+// instead of each waiting for the last: the frame comes out kSections − 1 input frames (0.2 ms)
+// later. inputOf(index, left, right, last) gives a register's input, step(a, x, x', y') its
+// output, frameOf(last) the output frame.
+template <typename Lanes, typename InputOf, typename Step, typename FrameOf>
+[[gnu::always_inline]] inline void runSections(const float (*a)[4], float (*states)[4],
+                                               float (*inputs)[4], const int16_t* in, float* out,
+                                               size_t frames, InputOf inputOf, Step step,
+                                               FrameOf frameOf)
 {
-    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
-    Lanes coefficient[kSections], last[kSections], input[kSections];
+    constexpr size_t kRegisters = sizeof(float[kSections][4]) / sizeof(Lanes);
+    Lanes coefficient[kRegisters], last[kRegisters], input[kRegisters];
     std::memcpy(coefficient, a, sizeof coefficient);
     std::memcpy(last, states, sizeof last);
     std::memcpy(input, inputs, sizeof input);
@@ -65,61 +69,67 @@ void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const
         const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
         [&]<size_t... I>(std::index_sequence<I...>) {
             ((void)[&] {
-                constexpr size_t i = kSections - 1 - I;
-                Lanes x;
-                if constexpr (i == 0)
-                    x = Lanes{left, right, left, right};
-                else
-                    x = last[i - 1];
-                const Lanes y = coefficient[i] * (x - last[i]) + input[i];
+                constexpr size_t i = kRegisters - 1 - I;
+                const Lanes x = inputOf(std::integral_constant<size_t, i>{}, left, right, last);
+                const Lanes y = step(coefficient[i], x, input[i], last[i]);
                 input[i] = x;
                 last[i] = y;
             }(), ...);
-        }(std::make_index_sequence<kSections>{});
-        std::memcpy(out + 4 * n, &last[kSections - 1], sizeof(Lanes));
+        }(std::make_index_sequence<kRegisters>{});
+        const auto frame = frameOf(last[kRegisters - 1]);
+        std::memcpy(out + 4 * n, &frame, sizeof frame);
     }
     std::memcpy(states, last, sizeof last);
     std::memcpy(inputs, input, sizeof input);
 }
 
+// Each section in an SSE register of its own, as y = a·(x − y') + x', one multiplication, where
+// x' and y' are its input and its output a frame before.
+BASELINE_VERSION
+void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
+              float* out, size_t frames)
+{
+    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+    runSections<Lanes>(
+        a, states, inputs, in, out, frames,
+        [](auto index, float left, float right, const Lanes* last) {
+            if constexpr (index == 0)
+                return Lanes{left, right, left, right};
+            else
+                return last[index - 1];
+        },
+        [](const Lanes& a, const Lanes& x, const Lanes& input, const Lanes& last) {
+            return a * (x - last) + input;
+        },
+        [](const Lanes& last) { return last; });
+}
+
 #ifdef WIDE_VERSION
-// The same with two sections side by side in each AVX register, the first of the pair in its
-// lower half: half the steps, and one exchange of halves per pair, which takes each section's
-// input from the one before. Each section as y = a·x + (x' − a·y'), two steps that the core
-// fuses each into one (FMA): the second of a pair takes its input from the same register, and
-// the exchange then feeds only the last step, where in a·(x − y') + x' it would feed both.
+// Two sections side by side in each AVX register, the first of the pair in its lower half: half
+// the steps, and one exchange of halves per pair, which takes each section's input from the one
+// before. Each section as y = a·x + (x' − a·y'), two steps that the core fuses each into one
+// (FMA): the second of a pair takes its input from the same register, and the exchange then
+// feeds only the last step, where in a·(x − y') + x' it would feed both.
 WIDE_VERSION
 void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
               float* out, size_t frames)
 {
     using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
-    constexpr size_t kPairs = kSections / 2;
     static_assert(kSections % 2 == 0);
-    Lanes coefficient[kPairs], last[kPairs], input[kPairs];
-    std::memcpy(coefficient, a, sizeof coefficient);
-    std::memcpy(last, states, sizeof last);
-    std::memcpy(input, inputs, sizeof input);
-    for (size_t n = 0; n < frames; ++n) {
-        const float left = in[2 * n] * kFullScale, right = in[2 * n + 1] * kFullScale;
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            ((void)[&] {
-                constexpr size_t j = kPairs - 1 - I;
-                Lanes x;
-                if constexpr (j == 0)
-                    x = __builtin_shufflevector(Lanes{left, right, left, right}, last[0], 0, 1, 2,
-                                                3, 8, 9, 10, 11);
-                else
-                    x = __builtin_shufflevector(last[j - 1], last[j], 4, 5, 6, 7, 8, 9, 10, 11);
-                const Lanes y = coefficient[j] * x + (input[j] - coefficient[j] * last[j]);
-                input[j] = x;
-                last[j] = y;
-            }(), ...);
-        }(std::make_index_sequence<kPairs>{});
-        const auto frame = __builtin_shufflevector(last[kPairs - 1], last[kPairs - 1], 4, 5, 6, 7);
-        std::memcpy(out + 4 * n, &frame, sizeof frame);
-    }
-    std::memcpy(states, last, sizeof last);
-    std::memcpy(inputs, input, sizeof input);
+    runSections<Lanes>(
+        a, states, inputs, in, out, frames,
+        [](auto index, float left, float right, const Lanes* last) {
+            if constexpr (index == 0)
+                return __builtin_shufflevector(Lanes{left, right, left, right}, last[0], 0, 1, 2,
+                                               3, 8, 9, 10, 11);
+            else
+                return __builtin_shufflevector(last[index - 1], last[index], 4, 5, 6, 7, 8, 9,
+                                               10, 11);
+        },
+        [](const Lanes& a, const Lanes& x, const Lanes& input, const Lanes& last) {
+            return a * x + (input - a * last);
+        },
+        [](const Lanes& last) { return __builtin_shufflevector(last, last, 4, 5, 6, 7); });
 }
 #endif
 
