@@ -46,18 +46,17 @@ std::unique_ptr<PolyphaseResampler> PolyphaseResampler::make(uint32_t inputRate,
 }
 
 // The prototype at L times the input's rate, kTaps * L long, cut at the input's half rate; each
-// phase's taps add up to 1, so that every phase passes a constant unchanged.
+// phase's taps add up to 1, so that every phase passes a constant unchanged. The phases are
+// stored in the order that the output visits them, (turn * M) mod L, so that each output frame
+// takes the next row and the rows are read in one sweep.
 PolyphaseResampler::PolyphaseResampler(uint32_t phases, uint32_t step)
-    : taps_(2 * kTaps * phases), advance_(phases), nextPhase_(phases),
-      window_(2 * (kTaps - 1 + kBlockFrames))
+    : taps_(2 * kTaps * phases), advance_(phases), window_(2 * (kTaps - 1 + kBlockFrames))
 {
-    for (uint32_t phase = 0; phase < phases; ++phase) {
-        advance_[phase] = (phase + step) / phases;
-        nextPhase_[phase] = (phase + step) % phases;
-    }
     const double length = static_cast<double>(kTaps) * phases;
     const double middle = (length - 1) / 2;
-    for (uint32_t phase = 0; phase < phases; ++phase) {
+    uint32_t phase = 0;
+    for (uint32_t turn = 0; turn < phases; ++turn) {
+        advance_[turn] = (phase + step) / phases;
         std::vector<double> tap(kTaps);
         double sum = 0;
         for (uint32_t m = 0; m < kTaps; ++m) {
@@ -69,25 +68,27 @@ PolyphaseResampler::PolyphaseResampler(uint32_t phases, uint32_t step)
             tap[m] = sinc * besselI0(kBeta * std::sqrt(std::max(0.0, 1 - edge * edge)));
             sum += tap[m];
         }
-        float* row = taps_.data() + 2 * kTaps * phase;
+        float* row = taps_.data() + 2 * kTaps * turn;
         for (uint32_t m = 0; m < kTaps; ++m) {
             const auto weight = static_cast<float>(tap[m] / sum);
             row[2 * (kTaps - 1 - m)] = row[2 * (kTaps - 1 - m) + 1] = weight;
         }
+        phase = (phase + step) % phases;
     }
 }
 
 // In locals, which the stores into the window and the output cannot alias. The input comes into
 // the window a block at a time, after the kTaps − 1 frames that the next output frame still
-// needs of the last one, and each output frame moves on by its phase's table: no branch that
-// depends on the phase.
+// needs of the last one, and each output frame moves on by its turn's table and takes the next
+// row: no branch that depends on the phase.
 WIDE_CLONES
 uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_t& taken,
                                      float* out, uint32_t outFrames)
 {
     float* const window = window_.data();
     const float* const taps = taps_.data();
-    uint32_t next = next_, filled = filled_, phase = phase_, used = 0, written = 0;
+    const auto turns = static_cast<uint32_t>(advance_.size());
+    uint32_t next = next_, filled = filled_, turn = turn_, used = 0, written = 0;
     while (written < outFrames) {
         if (next >= filled) {
             if (used == inFrames)
@@ -103,7 +104,7 @@ uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_
         }
         for (; written < outFrames && next < filled; ++written) {
             const float* frames = window + 2 * (next - (kTaps - 1));
-            const float* row = taps + 2 * kTaps * phase;
+            const float* row = taps + 2 * kTaps * turn;
             constexpr uint32_t kFramesPerLanes = sizeof(Lanes) / sizeof(float) / 2;
             Lanes sums[2] = {};
             for (uint32_t i = 0; i < kTaps / kFramesPerLanes; ++i) {
@@ -119,13 +120,14 @@ uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_
             const Frame frame = __builtin_shufflevector(half, half, 0, 1) +
                                 __builtin_shufflevector(half, half, 2, 3);
             std::memcpy(out + 2 * written, &frame, sizeof frame);
-            next += advance_[phase];
-            phase = nextPhase_[phase];
+            next += advance_[turn];
+            if (++turn == turns)
+                turn = 0;
         }
     }
     next_ = next;
     filled_ = filled;
-    phase_ = phase;
+    turn_ = turn;
     taken = used;
     return written;
 }

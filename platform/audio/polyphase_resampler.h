@@ -29,15 +29,14 @@ private:
 
     // The input taken in blocks of up to this many frames.
     static constexpr uint32_t kBlockFrames = 256;
-    // For each phase, kTaps taps, each twice (left, right), oldest frame first.
+    // For each turn of the phases, kTaps taps, each twice (left, right), oldest frame first.
     std::vector<float> taps_;
-    // For each phase, how many input frames the next output frame moves on, and its phase.
+    // For each turn, how many input frames the next output frame moves on.
     std::vector<uint32_t> advance_;
-    std::vector<uint32_t> nextPhase_;
     // The input frames that the output still needs, oldest first: in silence at the start, so
     // that the first output frame takes the first input frame as its newest.
     std::vector<float> window_;
     uint32_t filled_ = kTaps - 1;
     uint32_t next_ = kTaps - 1; // the next output frame's newest input frame in window_
-    uint32_t phase_ = 0;
+    uint32_t turn_ = 0; // which of the L turns the next output frame takes
 };
