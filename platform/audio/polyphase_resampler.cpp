@@ -79,8 +79,8 @@ PolyphaseResampler::PolyphaseResampler(uint32_t phases, uint32_t step)
 
 // In locals, which the stores into the window and the output cannot alias. The input comes into
 // the window a block at a time, after the kTaps − 1 frames that the next output frame still
-// needs of the last one, and each output frame moves on by its turn's table and takes the next
-// row: no branch that depends on the phase.
+// needs of the last one, and each output frame takes the next row and moves on by its turn's
+// entry: the one branch that the phases add is their wrap, once in L frames.
 WIDE_CLONES
 uint32_t PolyphaseResampler::process(const float* in, uint32_t inFrames, uint32_t& taken,
                                      float* out, uint32_t outFrames)
