@@ -6,9 +6,9 @@
 # the server's own processes (pipewire, wireplumber, pipewire-pulse) read as well. On both
 # graphs: the desktop's (48000 Hz, the quantum free, so each player's own request sets the
 # cycle) and the tests' (44100 Hz, quantum 512). The server's processes and every player run
-# on CPU 0: on these virtual machines a wake-up sent to a thread on the other vCPU at times
-# stalls for milliseconds and makes CPU figures swing tenfold. Run time comes from every
-# thread's schedstat, in nanoseconds. Each graph ends with the medians of the rounds and the
+# on one CPU (0, or NFGEN_CPU): on these virtual machines a wake-up sent to a thread on the
+# other vCPU at times stalls for milliseconds and makes CPU figures swing tenfold. Run time
+# comes from every thread's schedstat, in nanoseconds. Each graph ends with the medians of the rounds and the
 # whole chain of each player against SoX's. NFGEN_BEFORE=DIR adds a player "before": the
 # tone_player with the libbass.so in DIR, another build of the library. Needs the test build.
 #   bash scripts/measure/cpu.sh [ROUNDS] [SECONDS]
@@ -22,7 +22,7 @@ bash "$root/scripts/install-deps.sh" measure
 
 scratch work cpu
 server=$work/server results=$work/results
-echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
+echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU $cpu"
 
 # The median of a player's whole chain over the rounds of this graph.
 chain_median() {

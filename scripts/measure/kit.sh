@@ -6,7 +6,7 @@
 #   start_sound_server DIR KIND [pinned]
 #                               a private server (scripts/sound-server.sh: pipewire, desktop,
 #                               switching, pulseaudio) in DIR, its environment exported; pinned:
-#                               its processes on CPU 0. Starting in DIR again replaces it.
+#                               its processes on $cpu. Starting in DIR again replaces it.
 #   start_x DIR [pinned]        Xvfb with Openbox, DISPLAY pointed at it, their logs in DIR
 #   start_program LOG [COMMAND...]
 #                               $program under X (xcb), through COMMAND if given (taskset,
@@ -18,15 +18,17 @@
 #   busy_loops N [CPU], end_busy_loops
 #                               N loops that keep a CPU busy each (all on CPU if given), at nice 0
 #   run_time PID...             nanoseconds that every thread of the processes has run so far
-#   player_cpu NAME COMMAND...  COMMAND played on CPU 0, then after 2 s its run time and that of
+#   player_cpu NAME COMMAND...  COMMAND played on $cpu, then after 2 s its run time and that of
 #                               the server's processes (${servers[@]}) over $seconds, appended
 #                               to $results as "NAME own server whole", % of one core
 #   need_test_build FILE...     stops unless the test build has made each FILE
 #   median, worst               of the numbers on standard input, one a line
 # The tools run with `set -euo pipefail`; $root is the project, $build the test build, or the
-# build in NFGEN_BUILD (one made on another release, say).
+# build in NFGEN_BUILD (one made on another release, say); $cpu the CPU that what is pinned runs
+# on, 0 or NFGEN_CPU (another, beside a run that holds CPU 0).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${NFGEN_BUILD:-$root/build/test}
+cpu=${NFGEN_CPU:-0}
 program=${NFGEN_PROGRAM:-$build/nfgen}
 
 kit_cleanups=()
@@ -104,7 +106,7 @@ start_sound_server() {
     bash "$root/scripts/sound-server.sh" start "$dir" "$kind"
     source "$dir/env"
     if [[ ${3:-} == pinned ]]; then
-        bash "$root/scripts/sound-server.sh" pin "$dir" 0
+        bash "$root/scripts/sound-server.sh" pin "$dir" "$cpu"
     fi
 }
 
@@ -120,7 +122,7 @@ kit_await() {
 
 start_x() {
     local dir=$1 pin=()
-    [[ ${2:-} == pinned ]] && pin=(taskset -c 0)
+    [[ ${2:-} == pinned ]] && pin=(taskset -c "$cpu")
     mkdir -p "$dir"
     # Xvfb picks a free display and writes its number once it takes clients.
     "${pin[@]}" Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$dir/display" \
@@ -213,7 +215,7 @@ run_time() {
 player_cpu() {
     local name=$1 player
     shift
-    taskset -c 0 "$@" >/dev/null 2>&1 &
+    taskset -c "$cpu" "$@" >/dev/null 2>&1 &
     player=$!
     sleep 2
     local p0 s0 p1 s1

@@ -7,21 +7,25 @@
 # graph at the cycle that nfgen asks for (clock.force-quantum 1024) for every player, then at
 # each player's own. Pinned and read as scripts/measure/cpu.sh reads them. NFGEN_BEFORE=DIR adds
 # "before": the tone_player of another build (DIR/tests/helpers/tone_player), generator and
-# library both, such as a worktree of an earlier commit built by CMake. Each
-# table ends with the medians of the rounds: each player's own process and whole chain, against
-# the cheapest peer's chain and speaker-test's own process.
+# library both, such as a worktree of an earlier commit built by CMake. Beside them plays
+# "floor", a stream as nfgen's that writes silence and computes nothing (bench/meters/
+# stream_floor): what a tone through a PipeWire stream cannot go below. Each round takes the
+# players in another order, turned by one, so that none always follows the same one. Each
+# table ends with the medians of the rounds: each player's own process and whole chain, nfgen's
+# and the floor's against the cheapest peer's chain and speaker-test's own process.
 #   bash scripts/measure/peers.sh [ROUNDS] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
 rounds=${1:-5}
 seconds=${2:-6}
 player=$build/tests/helpers/tone_player
-need_test_build "$player"
+floor=$build/bench/meters/stream_floor
+need_test_build "$player" "$floor"
 bash "$root/scripts/install-deps.sh" measure
 
 scratch work peers
 server=$work/server results=$work/results
-echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU 0"
+echo "pipewire, wireplumber, pipewire-pulse and each player pinned to CPU $cpu"
 
 # PipeWire's ALSA plugin, unpacked from its package and named in an ALSA configuration that
 # only speaker-test reads (its HOME): installed, pipewire-alsa would displace the PulseAudio
@@ -39,35 +43,63 @@ CONF
 sox -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 60 sine 1000 vol 0.5
 
 peers=(speaker-test pw-play gstreamer sox)
-play_all() {
-    local rate=$1
-    player_cpu nfgen "$player" hold
-    [[ -n ${NFGEN_BEFORE:-} ]] && player_cpu before "$NFGEN_BEFORE/tests/helpers/tone_player" hold
-    player_cpu speaker-test env HOME="$work/home" speaker-test -D pipewire -t sine -f 1000 -c 2 \
-        -r "$rate"
+players=(nfgen ${NFGEN_BEFORE:+before} floor "${peers[@]}")
+play() {
+    local name=$1 rate=$2
+    case $name in
+    nfgen) player_cpu nfgen "$player" hold ;;
+    before) player_cpu before "$NFGEN_BEFORE/tests/helpers/tone_player" hold ;;
+    floor) player_cpu floor "$floor" ;;
+    speaker-test)
+        player_cpu speaker-test env HOME="$work/home" speaker-test -D pipewire -t sine -f 1000 \
+            -c 2 -r "$rate" ;;
     # 60 s of file: longer than a round.
-    player_cpu pw-play pw-play "$work/tone.wav"
-    player_cpu gstreamer gst-launch-1.0 -q audiotestsrc freq=1000 volume=0.5 ! audioconvert ! \
-        pipewiresink
-    player_cpu sox play -q -n -c 2 -r "$rate" -b 16 synth 3600 sine 1000 vol 0.5
+    pw-play) player_cpu pw-play pw-play "$work/tone.wav" ;;
+    gstreamer)
+        player_cpu gstreamer gst-launch-1.0 -q audiotestsrc freq=1000 volume=0.5 ! audioconvert ! \
+            pipewiresink ;;
+    sox) player_cpu sox play -q -n -c 2 -r "$rate" -b 16 synth 3600 sine 1000 vol 0.5 ;;
+    esac
+}
+# Round R begins with the R-th player.
+play_round() {
+    local round=$1 rate=$2 i count=${#players[@]}
+    for ((i = 0; i < count; i++)); do
+        play "${players[(round + i) % count]}" "$rate"
+    done
 }
 
-# The medians of the rounds, and how nfgen (and before) stand against the peers.
+# The medians of the rounds, and how nfgen (before, the floor) stand against the peers.
 summary() {
     local name cheapest own
-    for name in nfgen ${NFGEN_BEFORE:+before} "${peers[@]}"; do
+    for name in "${players[@]}"; do
         printf "  %-12s own %.2f  whole %.2f\n" "$name" \
             "$(awk -v n="$name" '$1 == n { print $2 }' "$results" | median)" \
             "$(awk -v n="$name" '$1 == n { print $4 }' "$results" | median)"
     done >"$work/medians"
     cat "$work/medians"
-    cheapest=$(awk '$1 != "nfgen" && $1 != "before" { print $5 }' "$work/medians" | sort -g | head -1)
+    cheapest=$(awk '$1 != "nfgen" && $1 != "before" && $1 != "floor" { print $5 }' "$work/medians" |
+        sort -g | head -1)
     own=$(awk '$1 == "speaker-test" { print $3 }' "$work/medians")
-    for name in nfgen ${NFGEN_BEFORE:+before}; do
+    for name in nfgen ${NFGEN_BEFORE:+before} floor; do
         awk -v n="$name" -v c="$cheapest" -v o="$own" '$1 == n {
             printf "  %s: whole chain %.2f x the cheapest peer'"'"'s, own process %.2f x speaker-test'"'"'s\n", n, $5 / c, $3 / o }' \
             "$work/medians"
+        round_by_round "$name"
     done
+}
+
+# The same ratios within each round, then their medians: the server's share, most of every
+# chain, swings from round to round, and one round's players are measured within a minute.
+round_by_round() {
+    awk -v n="$1" -v k="${#players[@]}" '
+        { r = int((NR - 1) / k) }
+        $1 == n { whole[r] = $4; own[r] = $2 }
+        $1 != "nfgen" && $1 != "before" && $1 != "floor" && (!(r in low) || $4 < low[r]) { low[r] = $4 }
+        $1 == "speaker-test" { st[r] = $2 }
+        END { for (r in whole) print whole[r] / low[r], own[r] / st[r] }' "$results" >"$work/ratios"
+    printf "    round by round, medians: %.2f x, %.2f x\n" \
+        "$(awk '{ print $1 }' "$work/ratios" | median)" "$(awk '{ print $2 }' "$work/ratios" | median)"
 }
 
 table() {
@@ -76,8 +108,9 @@ table() {
     echo
     echo "$title"
     printf "%-12s %7s %7s %7s   (%% of one core over %s s)\n" player process server total "$seconds"
-    for _ in $(seq "$rounds"); do
-        play_all "$rate"
+    local round
+    for ((round = 0; round < rounds; round++)); do
+        play_round "$round" "$rate"
     done
     echo "medians of $rounds rounds:"
     summary

@@ -10,10 +10,10 @@ need_test_build "$program" "$meter"
 
 scratch work sweep-x
 start_sound_server "$work/server" pipewire pinned
-echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
+echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU $cpu"
 x=$work/x
 start_x "$x" pinned
-echo "Xvfb on $DISPLAY pinned to CPU 0 too, Openbox beside it"
+echo "Xvfb on $DISPLAY pinned to CPU $cpu too, Openbox beside it"
 # Kept after the end, for a closer look.
 kept=$(mktemp -d /tmp/nfgen-sweep-x.XXXXXX)
 
@@ -22,13 +22,13 @@ window_runtime() {
     awk '{ print $1 + 0 }' /proc/"$playing"/task/"$playing"/schedstat 2>/dev/null || echo 0
 }
 
-# Ticks (1/100 s) that the hypervisor took CPU 0 away from this machine so far.
+# Ticks (1/100 s) that the hypervisor took that CPU away from this machine so far.
 stolen_ticks() {
-    awk '$1 == "cpu0" { print $9 }' /proc/stat
+    awk -v c="cpu$cpu" '$1 == c { print $9 }' /proc/stat
 }
 
 # Over SECONDS, in % of one core: the program's share ($share), its window thread's
-# ($window_share), and the time stolen from CPU 0 ($stolen).
+# ($window_share), and the time stolen from its CPU ($stolen).
 measure_over() {
     local all0 window0 stolen0
     all0=$(run_time "$playing") window0=$(window_runtime) stolen0=$(stolen_ticks)
@@ -42,7 +42,7 @@ printf "%-6s %7s %8s %9s %8s %8s %9s %8s %10s %10s %7s\n" round "tone %" "sweep 
     "window %" "stolen %" "Hz/s" "sound s" "median ms" "longest ms" ">30 ms"
 tones=() sweeps=() nesteds=() rates=() longest=()
 for round in $(seq "$rounds"); do
-    start_program "$x/program.log" taskset -c 0
+    start_program "$x/program.log" taskset -c "$cpu"
     click Button1               # Ton ein
     sleep 1
     measure_over 8

@@ -7,17 +7,17 @@
 #   pace   the rate of a 300 to 700 Hz sweep, from the times at which the window showed 301
 #          and 700: 399 pauses of 25 ms, nominally 9.975 s
 # CPU is the process's own clock (all its threads, CLOCK_PROCESS_CPUTIME_ID), as a share of one
-# core. The server's processes and the program all run on CPU 0: on these virtual machines a
-# wake-up sent to a thread on the other vCPU at times stalls for milliseconds and makes CPU
-# figures swing tenfold. Needs the test build.
+# core. The server's processes and the program all run on one CPU (0, or NFGEN_CPU): on these
+# virtual machines a wake-up sent to a thread on the other vCPU at times stalls for
+# milliseconds and makes CPU figures swing tenfold. Needs the test build.
 #
 # With x, the built program itself under X instead (Xvfb with Openbox, the program on the xcb
-# platform, its window shown, clicked and typed at with xdotool), the X server pinned to CPU 0
-# as well. Each round plays 8 s of a steady tone and a 300 to 700 Hz sweep, then the sweep
+# platform, its window shown, clicked and typed at with xdotool), the X server pinned to that
+# CPU as well. Each round plays 8 s of a steady tone and a 300 to 700 Hz sweep, then the sweep
 # started again inside its own pause (nested, 5 s); CPU is the program's run time (all threads,
-# /proc/PID/task/*/schedstat) over 8 s of the first two, beside the
-# window thread's share of the sweep and the time that the hypervisor stole from CPU 0 (steal in
-# /proc/stat) meanwhile; the rate and the pauses come from a native recording of the sink
+# /proc/PID/task/*/schedstat) over 8 s of the first two, beside the window thread's share of
+# the sweep and the time that the hypervisor stole from that CPU (steal in /proc/stat)
+# meanwhile; the rate and the pauses come from a native recording of the sink
 # (pw-record), through bench/meters/sweep_meter (sweep-x.sh).
 #   bash scripts/measure/sweep.sh [ROUNDS] [x]
 set -euo pipefail
@@ -30,11 +30,11 @@ need_test_build "$runner"
 
 scratch work sweep
 start_sound_server "$work/server" pipewire pinned
-echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU 0"
+echo "pipewire, wireplumber, pipewire-pulse and the program pinned to CPU $cpu"
 
 # Runs form_runner with the steps given, pinned; its output is left in $work/out.
 run() {
-    QT_QPA_PLATFORM=offscreen taskset -c 0 "$runner" "$@" >"$work/out" 2>/dev/null || true
+    QT_QPA_PLATFORM=offscreen taskset -c "$cpu" "$runner" "$@" >"$work/out" 2>/dev/null || true
 }
 
 # The last run's CPU share between its first two "time" lines (WALL CPU, in ns), in % of one
