@@ -42,35 +42,97 @@ struct Tone {
     double phase;
     double frequency;
     double step;
+
+    // One slot on, at the frequency that the window holds for this slot.
+    void advance(double now)
+    {
+        if (now != frequency) {
+            frequency = now;
+            step = frequency / SampleRate;
+        }
+        phase += step;
+        if (phase >= PhaseWrap)
+            phase -= PhaseWrap;
+        else if (phase <= -PhaseWrap)
+            phase += PhaseWrap;
+    }
 };
 
-// Slots are taken in blocks: first each slot's phase and amplitude in turn, reading the
-// window's values for every slot; then the block's sines in vector lanes, four at a time; then
-// std::sin for the rare slot whose value lies so close to a whole number that the truncation
-// could tell the fast sine from it. Each value is truncated first and then clipped, which is
-// the same for bounds that are whole numbers, and cheaper in whole numbers.
+constexpr uint32_t kRunSlots = 16;
+static_assert(kBlockSlots % kRunSlots == 0 && kRunSlots % kLaneCount == 0);
+
+[[gnu::always_inline]] inline bool anyLane(Mask mask)
+{
+    mask |= __builtin_shufflevector(mask, mask, 2, 3, 0, 1);
+    mask |= __builtin_shufflevector(mask, mask, 1, 0, 3, 2);
+    return mask[0] != 0;
+}
+
+// The phases of kRunSlots slots at one step, written to `phases`, without waiting for each add:
+// within one binade every add of the step, rounded, adds the same amount, so the run is guessed
+// as the phase plus whole multiples of that, and taken only where each of its phases is exactly
+// the one before plus the step, rounded, and none wraps; the same phases as one add after
+// another, then. (== takes -0 for +0, which no slot and no later phase tells apart.) Returns
+// false, and leaves the tone as it was, where one is not.
+[[gnu::always_inline]] inline bool advanceRun(Tone& tone, double* phases)
+{
+    constexpr uint32_t kVectors = kRunSlots / kLaneCount;
+    const double phase = tone.phase, step = tone.step;
+    const double increment = (phase + step) - phase;
+    const Lanes first = {0, 1, 2, 3};
+    // In registers, the phase after each slot taken from the same lanes as the slot's own. The
+    // first is the phase plus 0: itself, or +0 for -0.
+    Lanes run[kVectors + 1];
+    for (uint32_t k = 0; k <= kVectors; ++k)
+        run[k] = phase + (first + static_cast<double>(k * kLaneCount)) * increment;
+    Mask inexact{};
+    for (uint32_t k = 0; k < kVectors; ++k) {
+        const Lanes next = __builtin_shufflevector(run[k], run[k + 1], 1, 2, 3, 4);
+        inexact |= (run[k] + step != next) | (next >= PhaseWrap) | (next <= -PhaseWrap);
+    }
+    if (anyLane(inexact))
+        return false;
+    std::memcpy(phases, run, kRunSlots * sizeof(double));
+    tone.phase = run[kVectors][0];
+    return true;
+}
+
+// Slots are taken in blocks: first each slot's phase and amplitude, reading the window's values
+// for every slot, the phases a run at a time where the frequency holds over the run and one by
+// one where it changes or the run is not exact; then the block's sines in vector lanes, four at
+// a time; then std::sin for the rare slot whose value lies so close to a whole number that the
+// truncation could tell the fast sine from it. Each value is truncated first and then clipped,
+// which is the same for bounds that are whole numbers, and cheaper in whole numbers.
 WIDE_CLONES
 void fill(unsigned char* out, uint32_t slots, Tone& tone)
 {
-    double phase = tone.phase, frequency = tone.frequency, step = tone.step;
     double phases[kBlockSlots], amplitudes[kBlockSlots];
     int16_t samples[kBlockSlots];
     Mask undecided[kBlockSlots / kLaneCount];
     for (uint32_t first = 0; first < slots; first += kBlockSlots) {
         const uint32_t count = std::min(kBlockSlots, slots - first);
-        for (uint32_t i = 0; i < count; ++i) {
-            amplitudes[i] = Amplitude.load(std::memory_order_relaxed);
-            phases[i] = phase;
-            const double now = Frequency.load(std::memory_order_relaxed);
-            if (now != frequency) {
-                frequency = now;
-                step = frequency / SampleRate;
+        uint32_t i = 0;
+        for (; i + kRunSlots <= count; i += kRunSlots) {
+            // Told by their bits: a -0 for +0 only takes the slots one by one.
+            const auto held = std::bit_cast<uint64_t>(tone.frequency);
+            double frequencies[kRunSlots];
+            uint64_t changed = 0;
+            for (uint32_t j = 0; j < kRunSlots; ++j) {
+                amplitudes[i + j] = Amplitude.load(std::memory_order_relaxed);
+                frequencies[j] = Frequency.load(std::memory_order_relaxed);
+                changed |= std::bit_cast<uint64_t>(frequencies[j]) ^ held;
             }
-            phase += step;
-            if (phase >= PhaseWrap)
-                phase -= PhaseWrap;
-            else if (phase <= -PhaseWrap)
-                phase += PhaseWrap;
+            if (changed == 0 && advanceRun(tone, phases + i))
+                continue;
+            for (uint32_t j = 0; j < kRunSlots; ++j) {
+                phases[i + j] = tone.phase;
+                tone.advance(frequencies[j]);
+            }
+        }
+        for (; i < count; ++i) {
+            amplitudes[i] = Amplitude.load(std::memory_order_relaxed);
+            phases[i] = tone.phase;
+            tone.advance(Frequency.load(std::memory_order_relaxed));
         }
         // The lanes past the count take a phase and an amplitude of 0 and are not written.
         for (uint32_t i = count; i % kLaneCount != 0; ++i)
@@ -93,8 +155,7 @@ void fill(unsigned char* out, uint32_t slots, Tone& tone)
             const auto sampleLanes = __builtin_convertvector(whole, SampleLanes);
             std::memcpy(samples + i, &sampleLanes, sizeof sampleLanes);
         }
-        if (std::bit_cast<uint64_t>(__builtin_convertvector(anyUndecided, SampleLanes)) != 0)
-            [[unlikely]] {
+        if (anyLane(anyUndecided)) [[unlikely]] {
             for (uint32_t i = 0; i < count; ++i)
                 if (undecided[i / kLaneCount][i % kLaneCount] != 0)
                     samples[i] = saturate(std::sin(std::numbers::pi * phases[i]) * amplitudes[i]);
@@ -111,7 +172,6 @@ void fill(unsigned char* out, uint32_t slots, Tone& tone)
             }
         }
     }
-    tone = {phase, frequency, step};
 }
 
 } // namespace

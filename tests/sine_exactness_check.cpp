@@ -1,6 +1,7 @@
 // The generator against std::sin over 10^9 slots across its whole range: tones of every whole
 // frequency from -44100 to 44100 Hz, every level from -200 to 200 %, from phases spread over
-// the whole span before the wrap. Prints the first slot that differs, and fails then.
+// the whole span before the wrap. Prints the first slot that differs, or the first phase at the
+// end of a block, and fails then.
 //   sine_exactness_check [SLOTS]
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
                             "gives %d\n", frequency, amplitude, phase, slots[slot], want);
             phase = referenceNextPhase(phase, frequency);
         }
+        if (Phase != phase && differing++ == 0)
+            std::printf("differs: %.17g Hz from phase %.17g: phase %.17g after the block where "
+                        "one add after another gives %.17g\n", frequency, start, Phase.load(),
+                        phase);
     }
     std::printf("%llu slots compared, %llu differ\n", static_cast<unsigned long long>(done),
                 static_cast<unsigned long long>(differing));

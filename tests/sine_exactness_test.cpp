@@ -51,7 +51,12 @@ std::vector<int16_t> generated(const Case& c)
     return slots;
 }
 
-std::vector<int16_t> expected(const Case& c)
+struct Expected {
+    std::vector<int16_t> slots;
+    double phase; // after the last slot
+};
+
+Expected expected(const Case& c)
 {
     std::vector<int16_t> slots(c.slots);
     double phase = c.phase, frequency = c.frequency, amplitude = c.amplitude;
@@ -65,7 +70,7 @@ std::vector<int16_t> expected(const Case& c)
         slots[slot] = referenceSlot(phase, amplitude);
         phase = referenceNextPhase(phase, frequency);
     }
-    return slots;
+    return {slots, phase};
 }
 
 class StdSinSlots : public testing::TestWithParam<Case> {};
@@ -73,13 +78,16 @@ class StdSinSlots : public testing::TestWithParam<Case> {};
 TEST_P(StdSinSlots, EverySlotAsStdSinMakesIt)
 {
     const Case& c = GetParam();
-    const std::vector<int16_t> want = expected(c), got = generated(c);
+    const Expected want = expected(c);
+    const std::vector<int16_t> got = generated(c);
     size_t differing = 0, first = 0;
     for (size_t slot = 0; slot < c.slots; ++slot)
-        if (want[slot] != got[slot] && differing++ == 0)
+        if (want.slots[slot] != got[slot] && differing++ == 0)
             first = slot;
     EXPECT_EQ(differing, 0u) << "first at slot " << first << ": " << got[first] << " where "
-                             << want[first] << " is std::sin's";
+                             << want.slots[first] << " is std::sin's";
+    // A phase off by a rounding shows in few slots, but in every slot after it.
+    EXPECT_EQ(Phase.load(), want.phase);
 }
 
 constexpr double kHalf = 16383.5, kFull = 32767.0, kDouble = 65534.0;
@@ -103,7 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HeldAtZero", 3.0, 0.0, kFull, 64},
         Case{"AcrossThePhasesWrap", PhaseWrap - 50.0, 22000.0, kDouble, 8192},
         Case{"BackwardsAcrossThePhasesWrap", -PhaseWrap + 50.0, -22000.0, kDouble, 8192},
+        // Steps of a quarter, which every add takes exactly, on both sides of the wrap.
+        Case{"AcrossTheWrapInExactSteps", PhaseWrap - 50.0, 11025.0, kFull, 8192},
+        Case{"BackwardsAcrossTheWrapInExactSteps", -PhaseWrap + 50.0, -11025.0, kFull, 8192},
         Case{"JustBelowTheWrapWhereTheBoundIsWidest", PhaseWrap - 1e-3, 1.0, kDouble, 8192},
+        // Each power of two that the phase passes makes each add of the step round to
+        // another amount.
+        Case{"UpThroughAPowerOfTwo", 65536.0 - 200.0, 22000.0, kFull, 8192},
+        Case{"UpThroughZeroAndTheSmallestPowers", -0.05, 1000.0, kFull, 8192},
+        Case{"DownThroughZero", 0.05, -1000.0, kFull, 8192},
+        // A step of 1.5 units in the phase's last place, which each add rounds to even: from
+        // an odd phase 1 unit, then 2 units each.
+        Case{"StepsRoundedToEven", 524288.0 + 0x1p-33, 3.0 * 0x1p-34 * SampleRate, kFull, 4096},
         Case{"StepsOfTheWindow", 0.0, 1000.0, kHalf, kSecond,
              {{1000, 1010.0, kHalf}, {2001, 1010.0, 18021.85}, {2002, 1000.0, 1638.35},
               {50000, 0.0, 1638.35}, {50001, 22000.0, kFull}}}),
