@@ -58,8 +58,29 @@ struct Tone {
     }
 };
 
+// Slots `from` to `to`: their phases and amplitudes, reading the window's values for each.
+[[gnu::always_inline]] inline void takeOneByOne(Tone& tone, double* phases, double* amplitudes,
+                                                uint32_t from, uint32_t to)
+{
+    Tone now = tone; // in registers, past the window's values
+    for (uint32_t i = from; i < to; ++i) {
+        amplitudes[i] = Amplitude.load(std::memory_order_relaxed);
+        phases[i] = now.phase;
+        now.advance(Frequency.load(std::memory_order_relaxed));
+    }
+    tone = now;
+}
+
+// The phases and amplitudes of a block's slots.
+BASELINE_VERSION
+void takePhases(Tone& tone, double* phases, double* amplitudes, uint32_t count)
+{
+    takeOneByOne(tone, phases, amplitudes, 0, count);
+}
+
+#ifdef WIDE_VERSION
 constexpr uint32_t kRunSlots = 16;
-static_assert(kBlockSlots % kRunSlots == 0 && kRunSlots % kLaneCount == 0);
+static_assert(kRunSlots % kLaneCount == 0);
 
 [[gnu::always_inline]] inline bool anyLane(Mask mask)
 {
@@ -97,12 +118,39 @@ static_assert(kBlockSlots % kRunSlots == 0 && kRunSlots % kLaneCount == 0);
     return true;
 }
 
+// The same, the phases a run at a time where the frequency holds over the run, and one by one
+// where it changes or the run is not exact. Only in AVX2's lanes: in SSE2's, the run costs
+// more than the adds that it spares.
+WIDE_VERSION
+void takePhases(Tone& tone, double* phases, double* amplitudes, uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + kRunSlots <= count; i += kRunSlots) {
+        // Told by their bits: a -0 for +0 only takes the slots one by one.
+        const auto held = std::bit_cast<uint64_t>(tone.frequency);
+        double frequencies[kRunSlots];
+        uint64_t changed = 0;
+        for (uint32_t j = 0; j < kRunSlots; ++j) {
+            amplitudes[i + j] = Amplitude.load(std::memory_order_relaxed);
+            frequencies[j] = Frequency.load(std::memory_order_relaxed);
+            changed |= std::bit_cast<uint64_t>(frequencies[j]) ^ held;
+        }
+        if (changed == 0 && advanceRun(tone, phases + i))
+            continue;
+        for (uint32_t j = 0; j < kRunSlots; ++j) {
+            phases[i + j] = tone.phase;
+            tone.advance(frequencies[j]);
+        }
+    }
+    takeOneByOne(tone, phases, amplitudes, i, count);
+}
+#endif
+
 // Slots are taken in blocks: first each slot's phase and amplitude, reading the window's values
-// for every slot, the phases a run at a time where the frequency holds over the run and one by
-// one where it changes or the run is not exact; then the block's sines in vector lanes, four at
-// a time; then std::sin for the rare slot whose value lies so close to a whole number that the
-// truncation could tell the fast sine from it. Each value is truncated first and then clipped,
-// which is the same for bounds that are whole numbers, and cheaper in whole numbers.
+// for every slot; then the block's sines in vector lanes, four at a time; then std::sin for the
+// rare slot whose value lies so close to a whole number that the truncation could tell the fast
+// sine from it. Each value is truncated first and then clipped, which is the same for bounds
+// that are whole numbers, and cheaper in whole numbers.
 WIDE_CLONES
 void fill(unsigned char* out, uint32_t slots, Tone& tone)
 {
@@ -111,33 +159,10 @@ void fill(unsigned char* out, uint32_t slots, Tone& tone)
     Mask undecided[kBlockSlots / kLaneCount];
     for (uint32_t first = 0; first < slots; first += kBlockSlots) {
         const uint32_t count = std::min(kBlockSlots, slots - first);
-        uint32_t i = 0;
-        for (; i + kRunSlots <= count; i += kRunSlots) {
-            // Told by their bits: a -0 for +0 only takes the slots one by one.
-            const auto held = std::bit_cast<uint64_t>(tone.frequency);
-            double frequencies[kRunSlots];
-            uint64_t changed = 0;
-            for (uint32_t j = 0; j < kRunSlots; ++j) {
-                amplitudes[i + j] = Amplitude.load(std::memory_order_relaxed);
-                frequencies[j] = Frequency.load(std::memory_order_relaxed);
-                changed |= std::bit_cast<uint64_t>(frequencies[j]) ^ held;
-            }
-            if (changed == 0 && advanceRun(tone, phases + i))
-                continue;
-            for (uint32_t j = 0; j < kRunSlots; ++j) {
-                phases[i + j] = tone.phase;
-                tone.advance(frequencies[j]);
-            }
-        }
-        for (; i < count; ++i) {
-            amplitudes[i] = Amplitude.load(std::memory_order_relaxed);
-            phases[i] = tone.phase;
-            tone.advance(Frequency.load(std::memory_order_relaxed));
-        }
+        takePhases(tone, phases, amplitudes, count);
         // The lanes past the count take a phase and an amplitude of 0 and are not written.
         for (uint32_t i = count; i % kLaneCount != 0; ++i)
             phases[i] = amplitudes[i] = 0;
-        Mask anyUndecided{};
         for (uint32_t i = 0; i < count; i += kLaneCount) {
             Lanes phaseLanes, amplitudeLanes;
             std::memcpy(&phaseLanes, phases + i, sizeof phaseLanes);
@@ -148,14 +173,18 @@ void fill(unsigned char* out, uint32_t slots, Tone& tone)
                                fast_sine::bound(phaseLanes, amplitudeLanes)) &
                               (amplitudeLanes != 0);
             undecided[i / kLaneCount] = near;
-            anyUndecided |= near;
             WholeLanes whole = __builtin_convertvector(value, WholeLanes);
             whole = whole < -32768 ? -32768 : whole;
             whole = whole > 32767 ? 32767 : whole;
             const auto sampleLanes = __builtin_convertvector(whole, SampleLanes);
             std::memcpy(samples + i, &sampleLanes, sizeof sampleLanes);
         }
-        if (anyLane(anyUndecided)) [[unlikely]] {
+        // Gathered after the loop: kept through it, the SSE2 build spills it at every turn.
+        Mask anyUndecided{};
+        for (uint32_t i = 0; i < count; i += kLaneCount)
+            anyUndecided |= undecided[i / kLaneCount];
+        if (std::bit_cast<uint64_t>(__builtin_convertvector(anyUndecided, SampleLanes)) != 0)
+            [[unlikely]] {
             for (uint32_t i = 0; i < count; ++i)
                 if (undecided[i / kLaneCount][i % kLaneCount] != 0)
                     samples[i] = saturate(std::sin(std::numbers::pi * phases[i]) * amplitudes[i]);
