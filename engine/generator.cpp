@@ -62,7 +62,7 @@ struct Tone {
 [[gnu::always_inline]] inline void takeOneByOne(Tone& tone, double* phases, double* amplitudes,
                                                 uint32_t from, uint32_t to)
 {
-    Tone now = tone; // in registers, past the window's values
+    Tone now = tone; // a copy, so that no slot stores to the caller's
     for (uint32_t i = from; i < to; ++i) {
         amplitudes[i] = Amplitude.load(std::memory_order_relaxed);
         phases[i] = now.phase;
@@ -93,19 +93,19 @@ static_assert(kRunSlots % kLaneCount == 0);
 // within one binade every add of the step, rounded, adds the same amount, so the run is guessed
 // as the phase plus whole multiples of that, and taken only where each of its phases is exactly
 // the one before plus the step, rounded, and none wraps; the same phases as one add after
-// another, then. (== takes -0 for +0, which no slot and no later phase tells apart.) Returns
-// false, and leaves the tone as it was, where one is not.
+// another, then. (The comparison takes -0 for +0, which no slot and no later phase tells
+// apart.) Returns false, and leaves the tone as it was, where one is not.
 [[gnu::always_inline]] inline bool advanceRun(Tone& tone, double* phases)
 {
     constexpr uint32_t kVectors = kRunSlots / kLaneCount;
     const double phase = tone.phase, step = tone.step;
     const double increment = (phase + step) - phase;
-    const Lanes first = {0, 1, 2, 3};
+    const Lanes offsets = {0, 1, 2, 3};
     // In registers, the phase after each slot taken from the same lanes as the slot's own. The
     // first is the phase plus 0: itself, or +0 for -0.
     Lanes run[kVectors + 1];
     for (uint32_t k = 0; k <= kVectors; ++k)
-        run[k] = phase + (first + static_cast<double>(k * kLaneCount)) * increment;
+        run[k] = phase + (offsets + static_cast<double>(k * kLaneCount)) * increment;
     Mask inexact{};
     for (uint32_t k = 0; k < kVectors; ++k) {
         const Lanes next = __builtin_shufflevector(run[k], run[k + 1], 1, 2, 3, 4);
