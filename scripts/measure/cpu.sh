@@ -8,9 +8,10 @@
 # cycle) and the tests' (44100 Hz, quantum 512). The server's processes and every player run
 # on one CPU (0, or NFGEN_CPU): on these virtual machines a wake-up sent to a thread on the
 # other vCPU at times stalls for milliseconds and makes CPU figures swing tenfold. Run time
-# comes from every thread's schedstat, in nanoseconds. Each graph ends with the medians of the rounds and the
-# whole chain of each player against SoX's. NFGEN_BEFORE=DIR adds a player "before": the
-# tone_player with the libbass.so in DIR, another build of the library. Needs the test build.
+# comes from every thread's schedstat, in nanoseconds. Each graph ends with the medians of the
+# rounds and the whole chain of each player against SoX's. NFGEN_BEFORE=DIR adds a player
+# "before": the tone_player with the libbass.so in DIR, another build of the library. Needs the
+# test build.
 #   bash scripts/measure/cpu.sh [ROUNDS] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/kit.sh"
