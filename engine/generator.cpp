@@ -101,8 +101,9 @@ static_assert(kRunSlots % kLaneCount == 0);
     const double phase = tone.phase, step = tone.step;
     const double increment = (phase + step) - phase;
     const Lanes offsets = {0, 1, 2, 3};
-    // In registers, the phase after each slot taken from the same lanes as the slot's own. The
-    // first is the phase plus 0: itself, or +0 for -0.
+    // Each slot's next phase is read from the lanes that hold the next slot's own, so that the
+    // check compares the very values written. The first is the phase plus 0: itself, or +0 for
+    // -0.
     Lanes run[kVectors + 1];
     for (uint32_t k = 0; k <= kVectors; ++k)
         run[k] = phase + (offsets + static_cast<double>(k * kLaneCount)) * increment;
