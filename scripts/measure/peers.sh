@@ -78,7 +78,7 @@ summary() {
             "$(awk -v n="$name" '$1 == n { print $4 }' "$results" | median)"
     done >"$work/medians"
     cat "$work/medians"
-    cheapest=$(awk '$1 != "nfgen" && $1 != "before" && $1 != "floor" { print $5 }' "$work/medians" |
+    cheapest=$(awk -v peers=" ${peers[*]} " 'index(peers, " " $1 " ") { print $5 }' "$work/medians" |
         sort -g | head -1)
     own=$(awk '$1 == "speaker-test" { print $3 }' "$work/medians")
     for name in nfgen ${NFGEN_BEFORE:+before} floor; do
@@ -92,10 +92,10 @@ summary() {
 # The same ratios within each round, then their medians: the server's share, most of every
 # chain, swings from round to round, and one round's players are measured within a minute.
 round_by_round() {
-    awk -v n="$1" -v k="${#players[@]}" '
+    awk -v n="$1" -v k="${#players[@]}" -v peers=" ${peers[*]} " '
         { r = int((NR - 1) / k) }
         $1 == n { whole[r] = $4; own[r] = $2 }
-        $1 != "nfgen" && $1 != "before" && $1 != "floor" && (!(r in low) || $4 < low[r]) { low[r] = $4 }
+        index(peers, " " $1 " ") && (!(r in low) || $4 < low[r]) { low[r] = $4 }
         $1 == "speaker-test" { st[r] = $2 }
         END { for (r in whole) print whole[r] / low[r], own[r] / st[r] }' "$results" >"$work/ratios"
     printf "    round by round, medians: %.2f x, %.2f x\n" \
