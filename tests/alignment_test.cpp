@@ -45,7 +45,7 @@ TEST_P(Comparison, TellsTheServersDisturbancesFromWrongSamples)
 
     const Alignment alignment = alignRecording(recorded, expected, {30});
     EXPECT_EQ(alignment.equal, GetParam().equal) << alignment.problem;
-    EXPECT_EQ(serverDisturbed(alignment), GetParam().serverDisturbed) << alignment.problem;
+    EXPECT_EQ(serverDisturbed(alignment, 0), GetParam().serverDisturbed) << alignment.problem;
     EXPECT_EQ(alignment.gaps, GetParam().gaps);
     EXPECT_EQ(alignment.jumps, GetParam().jumps);
     EXPECT_EQ(alignment.expectedStart, 30u);
@@ -152,6 +152,39 @@ TEST(Alignment, AStartLaterThanTheRecorderMissesIsWrong)
     EXPECT_TRUE(alignRecording(recorded, expected, {kRecorderMissedStart + 2}).equal);
 }
 
+// A stream whose first cycle came too late for the sink loses it, and the tone goes on from its
+// second quantum: that is the server's where it counted a late cycle during the take, and our
+// library's where it did not. More than two quanta, or less than one, is wrong either way.
+TEST(Alignment, AStartThatLacksWholeQuantaIsTheServersOnlyWhereItCountedALateCycle)
+{
+    struct Case {
+        double frequency; // 1000 Hz repeats itself every 882 slots, 17777 Hz within no quantum
+        size_t lost;      // slots of the tone's start that the recording lacks
+        bool faithful;
+        size_t quanta;
+    };
+    for (const Case& c : {Case{1000.0, kQuantum, true, 1}, Case{17777.0, kQuantum, true, 1},
+                          Case{17777.0, 2 * kQuantum, true, 2},
+                          Case{17777.0, 3 * kQuantum, false, 0},
+                          Case{17777.0, kQuantum / 2, false, 0}}) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz, " + std::to_string(c.lost) + " slots");
+        const auto expected = offlineTone({c.frequency, 16383.5}, 4 * kSlotsPerSecond);
+        std::vector<int16_t> recorded(3000, 0);
+        recorded.insert(recorded.end(), expected.begin() + static_cast<long>(c.lost),
+                        expected.begin() + 2 * kSlotsPerSecond);
+
+        const Alignment alignment = alignRecording(recorded, expected);
+        EXPECT_EQ(alignment.faithful, c.faithful) << alignment.problem;
+        EXPECT_FALSE(alignment.equal);
+        EXPECT_EQ(alignment.startQuantaLost, c.quanta);
+        EXPECT_FALSE(serverDisturbed(alignment, 0)) << alignment.problem;
+        EXPECT_EQ(serverDisturbed(alignment, 1), c.faithful) << alignment.problem;
+        if (c.faithful) {
+            EXPECT_EQ(alignment.matched, 2 * kSlotsPerSecond - c.lost);
+        }
+    }
+}
+
 // A jump is told as whole quanta only modulo the tone's period: at 17777 Hz the tone does not
 // repeat within a jump's reach, and 142 slots lost is a difference; at 1000 Hz (882 slots) it
 // looks like one quantum lost, and the message says that it may be less.
@@ -215,7 +248,7 @@ TEST(Alignment, AStartWithOneChannelAheadIsADisturbanceForWholeQuantaUpToTwo)
         EXPECT_EQ(alignment.faithful, start.faithful) << alignment.problem;
         if (!start.faithful)
             continue;
-        EXPECT_TRUE(serverDisturbed(alignment)) << alignment.problem;
+        EXPECT_TRUE(serverDisturbed(alignment, 0)) << alignment.problem;
         EXPECT_EQ(alignment.jumps, 1u);
         EXPECT_EQ(alignment.expectedStart, start.expectedStart);
     }
@@ -241,7 +274,7 @@ TEST(Alignment, AStepAfterADisturbanceIsFoundAtItsSlot)
         const Alignment alignment = alignAcrossAStep(recorded, before, after).alignments.front();
         EXPECT_TRUE(alignment.faithful) << c.name << ": " << alignment.problem;
         EXPECT_FALSE(alignment.equal) << c.name;
-        EXPECT_TRUE(serverDisturbed(alignment)) << c.name;
+        EXPECT_TRUE(serverDisturbed(alignment, 0)) << c.name;
     }
 }
 
@@ -254,22 +287,34 @@ TEST(Alignment, OnlyATakeThatTheServerDisturbedIsRecordedAgainTwiceAtMost)
     Alignment wrong;
     Alignment equal;
     equal.faithful = equal.equal = true;
+    // A start that lacks a quantum, and whether the server counted late cycles meanwhile.
+    Alignment lostStart = disturbed;
+    lostStart.startQuantaLost = 1;
+    const auto late = [](Alignment a) { return std::pair{a, size_t{3}}; };
+    const auto onTime = [](Alignment a) { return std::pair{a, size_t{0}}; };
 
     struct Case {
-        std::vector<Alignment> takes; // what each attempt compares to
+        std::vector<std::pair<Alignment, size_t>> takes; // each attempt's, with its late cycles
         size_t attempts;
         bool lastEqual;
     };
-    for (const Case& c : {Case{{equal}, 1, true}, Case{{wrong}, 1, false},
-                          Case{{disturbed, equal}, 2, true},
-                          Case{{disturbed, wrong}, 2, false},
-                          Case{{disturbed, disturbed, equal}, 3, true},
-                          Case{{disturbed, disturbed, disturbed, equal}, 3, false}}) {
+    for (const Case& c :
+         {Case{{onTime(equal)}, 1, true}, Case{{onTime(wrong)}, 1, false},
+          Case{{onTime(disturbed), onTime(equal)}, 2, true},
+          Case{{onTime(disturbed), onTime(wrong)}, 2, false},
+          Case{{onTime(disturbed), onTime(disturbed), onTime(equal)}, 3, true},
+          Case{{onTime(disturbed), onTime(disturbed), onTime(disturbed), onTime(equal)}, 3, false},
+          Case{{late(lostStart), onTime(equal)}, 2, true},
+          Case{{onTime(lostStart), onTime(equal)}, 1, false}}) {
         size_t attempts = 0;
         // Kept out of the test's output, where a maintainer looks for real takes.
         std::ostringstream log;
         const Take take = withRetriesForServerDisturbance(
-            [&] { return Take{{}, {c.takes[attempts++]}}; }, std::chrono::milliseconds(0), log);
+            [&] {
+                const auto& [alignment, lateCycles] = c.takes[attempts++];
+                return Take{{}, {alignment}, lateCycles};
+            },
+            std::chrono::milliseconds(0), log);
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_EQ(take.alignments.front().equal, c.lastEqual);
         const std::string said = log.str();
@@ -297,14 +342,14 @@ TEST(Alignment, ZerosAfterWhichTheToneGoesOnLessFurtherThanTheyLastedAreAnUnderr
     };
     // As was recorded without zeros: the tone 148 slots on.
     const Alignment skipped = alignRecording(underrun(148, 0), expected, {0, true});
-    EXPECT_TRUE(serverDisturbed(skipped)) << skipped.problem;
+    EXPECT_TRUE(serverDisturbed(skipped, 0)) << skipped.problem;
     EXPECT_EQ(skipped.jumps, 1u);
     EXPECT_FALSE(alignRecording(underrun(148, 0), expected).faithful);
     EXPECT_FALSE(alignRecording(underrun(400, 0), expected, {0, true}).faithful);
     // As was recorded: 510 zeros in place of the tone's next 164 slots.
     const std::vector<int16_t> asRecorded = underrun(164);
     const Alignment onPulseAudio = alignRecording(asRecorded, expected, {0, true});
-    EXPECT_TRUE(serverDisturbed(onPulseAudio)) << onPulseAudio.problem;
+    EXPECT_TRUE(serverDisturbed(onPulseAudio, 0)) << onPulseAudio.problem;
     EXPECT_EQ(onPulseAudio.gaps, 1u);
     EXPECT_FALSE(alignRecording(asRecorded, expected).faithful);
     EXPECT_FALSE(alignRecording(underrun(600), expected, {0, true}).faithful);

@@ -4,8 +4,10 @@
 # play 200 0) starts STARTS times, each time a new process, 200 ms of tone and 200 ms apart,
 # beside LOOPS busy loops, while two recorders take the sink's monitor: parec through
 # pipewire-pulse and pw-record natively. bench/meters/start_meter then counts the starts in
-# each recording and the split ones, where one channel's first sound came more than 2 frames
-# after the other's: a split that both recordings hold came so from the sink. NFGEN_PLAYER=FILE
+# each recording, the split ones, where one channel's first sound came more than 2 frames
+# after the other's, and the late ones, which lack the tone's first frames (a first cycle that
+# came too late for the sink lacks a quantum): what both recordings hold came so from the
+# sink. NFGEN_PLAYER=FILE
 # starts another build's tone player (its library beside it, as CMake links it). Give it many
 # CPUs: before the mend, pinned to two (`taskset -c 0,1`) no start came split in 300, on 14 two
 # did.

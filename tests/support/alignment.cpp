@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "late_cycles.h"
 #include "recording_analysis.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr long kQuantumSlots = 2 * 512; // the test server's fixed graph quantum
 constexpr long kMostQuanta = 8;
 // One channel from another cycle than the other, or silent, was seen for one or two quanta.
 constexpr size_t kMostShiftedSlots = 2 * kQuantumSlots;
+// A stream late with its first cycle, or two in a row, as the server's profile shows it.
+constexpr long kMostStartQuantaLost = 2;
 constexpr int kMostRetries = 2;
 
 std::string quantaText(long count)
@@ -107,6 +110,23 @@ size_t periodOf(const std::vector<int16_t>& expected, size_t e)
 int16_t expectedAt(const std::vector<int16_t>& expected, long slot)
 {
     return slot < 0 ? 0 : expected[static_cast<size_t>(slot)];
+}
+
+// Where the recording's first sound at `at` goes on with the tone a whole quantum or two after
+// its start, and by how many: {0, 0} if it does at neither. A stream whose first cycle came too
+// late for the sink loses it so, and the tone goes on from the next.
+std::pair<size_t, long> lostStartQuanta(const std::vector<int16_t>& recorded, size_t at,
+                                         const std::vector<int16_t>& expected)
+{
+    const size_t first = firstSoundOf(expected);
+    // The slot of the tone's first frame in the channel of `at`.
+    const size_t start = first - first % 2 + at % 2;
+    for (long quanta = 1; quanta <= kMostStartQuantaLost; ++quanta) {
+        const size_t slot = start + static_cast<size_t>(quanta * kQuantumSlots);
+        if (continuesAt(recorded, at, expected, slot))
+            return {slot, quanta};
+    }
+    return {0, 0};
 }
 
 // In place of a shift: the channel holds silence.
@@ -320,11 +340,23 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     }
     if (const size_t missed = result.expectedStart - std::min(result.expectedStart, firstSoundOf(expected));
         missed > server.missedStart) {
-        result.problem = "the recording's first sound is expected slot " +
-                         std::to_string(result.expectedStart) + ": it missed " +
-                         std::to_string(missed) + " slots of the tone's start, where the recorder misses at most " +
-                         std::to_string(server.missedStart);
-        return result;
+        const auto [start, quanta] = lostStartQuanta(recorded, r, expected);
+        if (quanta == 0) {
+            result.problem = "the recording's first sound is expected slot " +
+                             std::to_string(result.expectedStart) + ": it missed " +
+                             std::to_string(missed) + " slots of the tone's start, where the recorder misses at most " +
+                             std::to_string(server.missedStart);
+            return result;
+        }
+        ++result.jumps;
+        result.startQuantaLost = quanta;
+        result.problem += "the recording lacks the tone's first " + quantaText(quanta);
+        if (const size_t period = periodOf(expected, start); period != 0)
+            result.problem += " (or as many slots less a multiple of " + std::to_string(period) +
+                              ", after which the tone repeats)";
+        result.problem += "; ";
+        result.expectedStart = start;
+        e = start;
     }
     while (r < end) {
         result.recordedStop = r;
@@ -434,9 +466,10 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
     return result;
 }
 
-bool serverDisturbed(const Alignment& alignment)
+bool serverDisturbed(const Alignment& alignment, size_t lateCycles)
 {
-    return alignment.faithful && !alignment.equal;
+    return alignment.faithful && !alignment.equal &&
+           (alignment.startQuantaLost == 0 || lateCycles != 0);
 }
 
 namespace {
@@ -459,16 +492,37 @@ void keepIfNotClean(const Take& take, int attemptNumber)
                static_cast<std::streamsize>(take.recorded.size() * sizeof(int16_t)));
 }
 
+// One attempt, and for a take that lacks the start of a tone, the late cycles that the server
+// counted meanwhile; a start lost without one is named so.
+Take attemptCountingLateCycles(const std::function<Take()>& attempt)
+{
+    LateCycles late;
+    Take take = attempt();
+    const auto lostStart = [](const Alignment& a) { return a.startQuantaLost != 0; };
+    if (std::none_of(take.alignments.begin(), take.alignments.end(), lostStart))
+        return take;
+    take.lateCycles += late.count();
+    for (Alignment& alignment : take.alignments) {
+        if (lostStart(alignment))
+            alignment.problem += take.lateCycles == 0
+                                     ? "the server counted no late cycle: the stream lost it; "
+                                     : "the server counted " + std::to_string(take.lateCycles) +
+                                           " late cycles; ";
+    }
+    return take;
+}
+
 } // namespace
 
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
                                      std::chrono::milliseconds pause, std::ostream& log)
 {
-    Take take = attempt();
+    Take take = attemptCountingLateCycles(attempt);
     keepIfNotClean(take, 1);
     for (int retry = 1; retry <= kMostRetries; ++retry) {
-        const auto disturbed =
-            std::find_if(take.alignments.begin(), take.alignments.end(), serverDisturbed);
+        const auto disturbed = std::find_if(
+            take.alignments.begin(), take.alignments.end(),
+            [&take](const Alignment& a) { return serverDisturbed(a, take.lateCycles); });
         if (disturbed == take.alignments.end())
             break;
         log << "The sound server disturbed the recording (" << disturbed->gaps << " gaps; "
@@ -476,7 +530,7 @@ Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
                   << kMostRetries << ").\n"
                   << std::flush;
         std::this_thread::sleep_for(pause);
-        take = attempt();
+        take = attemptCountingLateCycles(attempt);
         keepIfNotClean(take, retry + 1);
     }
     return take;

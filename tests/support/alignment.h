@@ -14,6 +14,7 @@ struct Alignment {
     size_t matched = 0;    // slots compared and found equal
     size_t gaps = 0;       // runs of zeros where the tone should have been (server underruns)
     size_t jumps = 0;      // places where whole quanta were lost or repeated, tone otherwise equal
+    size_t startQuantaLost = 0; // whole quanta of the tone's start that the recording lacks
     std::string problem;   // what went wrong, where
     size_t expectedStart = 0; // the expected slot that the recording's first sound matched
     size_t recordedStop = 0;  // where in the recording the comparison ended
@@ -48,26 +49,32 @@ struct ServerTraits {
 //   where the tone repeats itself sooner, as at 1000 Hz every 882 slots, the jump is told
 //   only modulo that period, and the message says so;
 // - one channel from another cycle than the other, or silent, for at most two quanta; at the
-//   tone's start, silent for whole quanta while the other begins the tone.
+//   tone's start, silent for whole quanta while the other begins the tone;
+// - the tone's first quantum or two missing, the tone going on from there: a stream whose
+//   first cycle came too late; told as the server's only where it counted a late cycle.
 // Anything else is a difference, and the recording is not faithful.
 Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected,
                          ServerTraits server = {});
 
 // A recording equal to what was expected but for what the server does: such a take is
-// recorded again.
-bool serverDisturbed(const Alignment& alignment);
+// recorded again. A start that lacks whole quanta is the server's only where it counted
+// `lateCycles` meanwhile; without one our library lost it.
+bool serverDisturbed(const Alignment& alignment, size_t lateCycles);
 
 // A recording and its comparisons.
 struct Take {
     std::vector<int16_t> recorded;
     std::vector<Alignment> alignments;
+    size_t lateCycles = 0; // counted by the server while it recorded a start that was lost
 };
 
 // Runs `attempt` and, while the server disturbed one of its recordings that was otherwise
 // equal, again `pause` later, twice at most, saying so on `log` in one line a retake, which
 // scripts/repeat-recordings.sh counts. In this machine's bad
 // spells, in which wake-ups across its virtual CPUs stall for milliseconds, many takes are
-// disturbed, but seldom three in a row. With NFGEN_RECORDINGS=DIR every take that is not clean
+// disturbed, but seldom three in a row. The server's profile counts its late cycles during each
+// attempt (LateCycles), for a take that lost the start of a tone. With NFGEN_RECORDINGS=DIR
+// every take that is not clean
 // is kept there, as raw 16-bit stereo at 44100 Hz named after the test and its attempt, for a
 // failure to be traced to its cause.
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
