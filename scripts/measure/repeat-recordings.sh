@@ -5,8 +5,9 @@
 # one that may switch to 44100 Hz, pulseaudio_test on a PulseAudio daemon. Every take that a
 # test records again prints one line, which this counts, by the kinds of disturbance that the
 # line names (gaps, lost, repeated or silenced quanta, a channel from another cycle, skips of
-# the tone without zeros, jumps of the sound judged as a sine). pw-top runs meanwhile
-# (in tmux: it only draws on a terminal), sampled every half second; for every run that failed
+# the tone without zeros, starts that lack whole quanta, jumps of the sound judged as a sine).
+# pw-top runs meanwhile (in tmux: it only draws on a terminal), sampled every half second; for
+# every run that failed
 # or had to record once more, the output, those samples, the xruns that pw-top counted per
 # node (its ERR column) and every take that was not clean (NFGEN_RECORDINGS) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
@@ -93,7 +94,8 @@ runnables() {
 
 failed=0 retried=0 started=0
 # The kinds of disturbance in the retake lines, as the comparison names them.
-declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [silenced]=0 [channel]=0 [jump]=0 [skip]=0)
+declare -A kinds=([gap]=0 [lost]=0 [repeated]=0 [silenced]=0 [channel]=0 [jump]=0 [skip]=0
+               [start]=0)
 # How often TEXT occurs in LINE; 0 is no failure.
 occurrences() {
     grep -o "$1" <<<"$2" | wc -l || true
@@ -109,6 +111,7 @@ count_kinds() {
         kinds[channel]=$((kinds[channel] + $(occurrences "one channel" "$line")))
         kinds[jump]=$((kinds[jump] + $(occurrences "the sound jumps" "$line")))
         kinds[skip]=$((kinds[skip] + $(occurrences "without zeros" "$line")))
+        kinds[start]=$((kinds[start] + $(occurrences "lacks the tone's first" "$line")))
         # A sweep's own words for them.
         kinds[gap]=$((kinds[gap] + $(occurrences "a gap at" "$line")))
         kinds[jump]=$((kinds[jump] + $(occurrences "a jump at" "$line")))
@@ -185,5 +188,5 @@ done
 echo "$failed failed of $started runs, $retried takes recorded once more: ${kinds[gap]} gaps," \
     "${kinds[lost]} lost, ${kinds[repeated]} repeated and ${kinds[silenced]} silenced quanta," \
     "${kinds[channel]} channels" \
-    "from another cycle, ${kinds[skip]} skips without zeros, ${kinds[jump]} takes that jumped as" \
-    "a sine; kept in $out"
+    "from another cycle, ${kinds[skip]} skips without zeros, ${kinds[start]} starts that lacked" \
+    "whole quanta, ${kinds[jump]} takes that jumped as a sine; kept in $out"

@@ -70,11 +70,10 @@ struct Take {
 
 // Runs `attempt` and, while the server disturbed one of its recordings that was otherwise
 // equal, again `pause` later, twice at most, saying so on `log` in one line a retake, which
-// scripts/repeat-recordings.sh counts. In this machine's bad
-// spells, in which wake-ups across its virtual CPUs stall for milliseconds, many takes are
-// disturbed, but seldom three in a row. The server's profile counts its late cycles during each
-// attempt (LateCycles), for a take that lost the start of a tone. With NFGEN_RECORDINGS=DIR
-// every take that is not clean
+// scripts/repeat-recordings.sh counts. In this machine's bad spells, in which wake-ups across
+// its virtual CPUs stall for milliseconds, many takes are disturbed, but seldom three in a
+// row. The server's profile counts its late cycles during each attempt (LateCycles), for a
+// take that lost the start of a tone. With NFGEN_RECORDINGS=DIR every take that is not clean
 // is kept there, as raw 16-bit stereo at 44100 Hz named after the test and its attempt, for a
 // failure to be traced to its cause.
 Take withRetriesForServerDisturbance(const std::function<Take()>& attempt,
