@@ -7,9 +7,9 @@
 # line names (gaps, lost, repeated or silenced quanta, a channel from another cycle, skips of
 # the tone without zeros, starts that lack whole quanta, jumps of the sound judged as a sine).
 # pw-top runs meanwhile (in tmux: it only draws on a terminal), sampled every half second; for
-# every run that failed
-# or had to record once more, the output, those samples, the xruns that pw-top counted per
-# node (its ERR column) and every take that was not clean (NFGEN_RECORDINGS) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
+# every run that failed or had to record once more, the output, those samples, the xruns that
+# pw-top counted per node (its ERR column) and every take that was not clean
+# (NFGEN_RECORDINGS) are kept. NFGEN_TESTS=DIR runs the test programs in DIR (a copy of
 # build/test/tests, say, while the build changes); NFGEN_SUITES="..." names the programs to run
 # instead, NFGEN_FILTER=PATTERN the tests in them (gtest's filter). Needs the test build.
 #   bash scripts/measure/repeat-recordings.sh [RUNS] [load] [x] [each] [fresh] [second]
