@@ -9,7 +9,7 @@
 // starts, of split and of late ones, then each of those: which start it was (from 1), its
 // frame, and by how many frames, the right channel's lag for a split one, the tone's frames
 // missed for a late one (modulo the tone's period of 441 frames, in which a lost quantum of 512
-// shows as 71).
+// shows as 71; -1 where its first sound is no frame of the tone).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -70,11 +70,16 @@ std::vector<Start> startsOf(const std::vector<int16_t>& slots, const std::vector
                 if (f < 0)
                     f = static_cast<long>(n + kSearchFrames);
             // The tone's first frame is silent on the left: the left is placed from its own
-            // first sound, which in a whole start is the tone's second frame.
-            const size_t placed = static_cast<size_t>(first[0]);
-            const long at = toneFrameAt(slots, placed, tone);
-            const long missed = at < 0 ? -1 : at - static_cast<long>(placed - n);
-            starts.push_back({n, first[1] - first[0], missed});
+            // first sound, which in a whole start is the tone's second frame. A split start is
+            // told as split alone.
+            const long late = first[1] - first[0];
+            long missed = 0;
+            if (std::labs(late) <= kWholeFrames) {
+                const size_t placed = static_cast<size_t>(first[0]);
+                const long at = toneFrameAt(slots, placed, tone);
+                missed = at < 0 ? -1 : at - static_cast<long>(placed - n);
+            }
+            starts.push_back({n, late, missed});
         }
         silent = 0;
     }
