@@ -106,6 +106,15 @@ size_t periodOf(const std::vector<int16_t>& expected, size_t e)
     return 0;
 }
 
+// For a loss told in whole quanta at expected slot `e`: that it may be less by the tone's own
+// period, where the tone repeats itself within a jump's reach; empty where it does not.
+std::string periodNote(const std::vector<int16_t>& expected, size_t e)
+{
+    const size_t period = periodOf(expected, e);
+    return period == 0 ? "" : " (or as many slots less a multiple of " + std::to_string(period) +
+                                  ", after which the tone repeats)";
+}
+
 // Expected slot `slot`, silence before the first.
 int16_t expectedAt(const std::vector<int16_t>& expected, long slot)
 {
@@ -350,11 +359,8 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
         }
         ++result.jumps;
         result.startQuantaLost = quanta;
-        result.problem += "the recording lacks the tone's first " + quantaText(quanta);
-        if (const size_t period = periodOf(expected, start); period != 0)
-            result.problem += " (or as many slots less a multiple of " + std::to_string(period) +
-                              ", after which the tone repeats)";
-        result.problem += "; ";
+        result.problem += "the recording lacks the tone's first " + quantaText(quanta) +
+                          periodNote(expected, start) + "; ";
         result.expectedStart = start;
         e = start;
     }
@@ -376,11 +382,7 @@ Alignment alignRecording(const std::vector<int16_t>& recorded, const std::vector
                 ++result.jumps;
                 result.problem += "at slot " + std::to_string(r) + " the recording " +
                                   (quanta > 0 ? "lost " : "repeated ") +
-                                  quantaText(std::abs(quanta));
-                if (const size_t period = periodOf(expected, e); period != 0)
-                    result.problem += " (or as many slots less a multiple of " +
-                                      std::to_string(period) + ", after which the tone repeats)";
-                result.problem += "; ";
+                                  quantaText(std::abs(quanta)) + periodNote(expected, e) + "; ";
                 e = static_cast<size_t>(static_cast<long>(e) + quanta * kQuantumSlots);
                 continue;
             }
