@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The figures that a release must hold, on this machine's release and then in a fresh Debian 13
-# root (scripts/test-debian13.sh), one after the other, each in its own test build: the range
+# root (scripts/test-release.sh trixie), one after the other, each in its own test build: the range
 # (level, SINAD and mirror from 1000 to 22000 Hz on the desktop's graph, as DesktopGraphRange
 # prints them), the whole chain's CPU against SoX (cpu.sh), click to sound (latency.sh) and
 # dropouts under LOOPS busy loops as root and as an ordinary user (dropouts.sh). Each release's
@@ -37,7 +37,7 @@ out=${1:-$(mktemp -d /tmp/nfgen-releases.XXXXXX)}
 mkdir -p "$out"
 release=$(. /etc/os-release && echo "debian$VERSION_ID")
 measure_here >"$out/$release.log" 2>&1
-bash "$root/scripts/test-debian13.sh" -- bash scripts/measure/releases.sh here "$loops" \
+bash "$root/scripts/test-release.sh" trixie -- bash scripts/measure/releases.sh here "$loops" \
     >"$out/debian13.log" 2>&1
 for log in "$out/$release.log" "$out/debian13.log"; do
     echo

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Runs README's test command on Debian 13 from a Debian 12 (or 13) machine, as root: in a
-# fresh Debian 13 root made with debootstrap from the package mirror that apt already uses,
-# on a clean clone of this repository's HEAD, in private mount and pid namespaces, so that
-# nothing it mounts or starts outlives it, even when it is killed.
+# Runs README's test command on another Debian release from a Debian 12 (or later) machine, as
+# root: in a fresh root of that release made with debootstrap from the package mirror that apt
+# already uses, on a clean clone of this repository's HEAD, in private mount and pid
+# namespaces, so that nothing it mounts or starts outlives it, even when it is killed.
 #
+# RELEASE is a suite's code name: bookworm (12), trixie (13), forky (14) or sid (unstable).
 # The fresh root is kept as a tarball in NFGEN_ROOT_CACHE (default /var/cache/nfgen) and made
 # again when it is a week old; the packages that the test command downloads are kept there
 # too. Every run unpacks a copy of its own. Arguments NAME=VALUE go to the command's
 # environment (NFGEN_TEST_BUILDS=release); after `--`, a command of the maintainer's own runs in
 # the root's copy of the repository in place of the test command, such as a measuring tool:
-#   bash scripts/test-debian13.sh [NAME=VALUE...] [-- COMMAND...]
+#   bash scripts/test-release.sh RELEASE [NAME=VALUE...] [-- COMMAND...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-suite=trixie
+suite=${1:-}
+[[ $suite == @(bookworm|trixie|forky|sid) ]] ||
+    { echo "usage: $0 bookworm|trixie|forky|sid [NAME=VALUE...] [-- COMMAND...]" >&2; exit 2; }
+shift
 cache=${NFGEN_ROOT_CACHE:-/var/cache/nfgen}
 tarball=$cache/$suite-minbase.tar
 archives=$cache/$suite-archives
@@ -39,9 +43,9 @@ mirror() {
     echo "$uri"
 }
 
-# One run at a time: under the lock, what a run that was killed left of its copy goes first.
+# One run of a release at a time: under its lock, what a run that was killed left of its copy goes first.
 mkdir -p "$cache"
-exec 9>"$cache/lock"
+exec 9>"$cache/$suite.lock"
 flock 9
 rm -rf --one-file-system /var/tmp/nfgen-"$suite".*
 work=$(mktemp -d /var/tmp/nfgen-$suite.XXXXXX)
@@ -53,7 +57,7 @@ if [[ ! -s $tarball ]] || [[ -n $(find "$tarball" -mtime +6) ]]; then
         apt-get update -q
         DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
     }
-    echo "making a fresh Debian 13 root with debootstrap"
+    echo "making a fresh $suite root with debootstrap"
     debootstrap --variant=minbase --include=git,ca-certificates,sudo "$suite" "$work/fresh" \
         "$(mirror)" >"$work/debootstrap.log" 2>&1 || {
         tail -n 30 "$work/debootstrap.log" >&2
@@ -68,8 +72,13 @@ rootfs=$work/root
 mkdir -p "$rootfs" "$archives/partial"
 tar -C "$rootfs" --numeric-owner -xf "$tarball"
 cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
+# The mirror serves unstable and the next release as a snapshot, whose Release file is long
+# past the date it is valid until. Only this throwaway root takes it as it is.
+if [[ $suite == @(forky|sid) ]]; then
+    echo 'Acquire::Check-Valid-Until "false";' >"$rootfs/etc/apt/apt.conf.d/99snapshot"
+fi
 git clone -q --no-local "$root" "$rootfs/src/nfgen"
-echo "Debian $(cat "$rootfs/etc/debian_version") root at $rootfs," \
+echo "Debian $(cat "$rootfs/etc/debian_version") ($suite) root at $rootfs," \
     "testing $(git -C "$root" rev-parse --short HEAD)"
 
 unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
