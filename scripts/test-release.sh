@@ -43,7 +43,7 @@ mirror() {
     echo "$uri"
 }
 
-# One run of a release at a time: under its lock, what a run that was killed left of its copy goes first.
+# One run of a release at a time: under its lock, what a killed run left of its copy goes first.
 mkdir -p "$cache"
 exec 9>"$cache/$suite.lock"
 flock 9
