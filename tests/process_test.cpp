@@ -80,6 +80,23 @@ TEST(Process, TheServerListsTheStreamByTheProgramsNameWhateverPlaysIt)
     }
 }
 
+// Through SDL's PulseAudio driver, which sets the icon itself from SDL 3 on (Debian's
+// sdl2-compat), a user's own icon for the program stays as well.
+TEST(Process, AUsersOwnIconStaysThroughSDLsPulseAudioDriver)
+{
+    Child child = spawn({"hold"}, {{"SDL_AUDIODRIVER", "pulseaudio"},
+                                   {"PULSE_PROP_application.icon_name", "audio-speakers"}});
+    ASSERT_EQ(nextLine(child), "playing");
+    StreamProperties stream;
+    for (int tries = 0; tries < 100 && stream.empty(); ++tries, usleep(20000))
+        stream = listedStream("Sinuston");
+    EXPECT_EQ(stream["application.icon_name"], "audio-speakers");
+    EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
+    endChild(child);
+    for (int tries = 0; tries < 100 && !listedStreams().empty(); ++tries)
+        usleep(20000);
+}
+
 TEST(Process, InitFailsWithACodeAndTheReasonWhenNoSoundServerAnswers)
 {
     struct Case {

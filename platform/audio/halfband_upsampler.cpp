@@ -1,9 +1,5 @@
 #include "halfband_upsampler.h"
 
-// The filter's vectors never pass by value between code built for SSE2 and for AVX2, whose
-// ABIs differ: each loop that takes them is one function.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -47,19 +43,21 @@ double thetaDenominator(double q, int order, int c)
 constexpr size_t kSections = HalfbandUpsampler::kCoefficients / 2;
 constexpr float kFullScale = 1.0f / 32768;
 
-// What both bodies share: the states taken into registers of Lanes, the frames in turn, each
-// register's step, last register first, so that every state stays in a register and each one
-// reads its input before the one before replaces it, and the states stored again. Each section
-// takes what the section before it gave in the frame before, so that the ten run side by side
-// instead of each waiting for the last: the frame comes out kSections − 1 input frames (0.2 ms)
-// later. inputOf(index, left, right, last) gives a register's input, step(a, x, x', y') its
-// output, frameOf(last) the output frame.
-template <typename Lanes, typename InputOf, typename Step, typename FrameOf>
+// What both bodies share: the states taken into registers of Body::Lanes, the frames in turn,
+// each register's step, last register first, so that every state stays in a register and each
+// one reads its input before the one before replaces it, and the states stored again. Each
+// section takes what the section before it gave in the frame before, so that the ten run side
+// by side instead of each waiting for the last: the frame comes out kSections − 1 input frames
+// (0.2 ms) later. Body::input<i>(left, right, last, x) gives a register's input x,
+// Body::step(a, x, x', y') turns y' into its output, Body::frame(last, out) writes the output
+// frame. They take and give their vectors by reference, never by value: code built for the
+// baseline passes AVX's vectors otherwise than the wide body does.
+template <typename Body>
 [[gnu::always_inline]] inline void runSections(const float (*a)[4], float (*states)[4],
                                                float (*inputs)[4], const int16_t* in, float* out,
-                                               size_t frames, InputOf inputOf, Step step,
-                                               FrameOf frameOf)
+                                               size_t frames)
 {
+    using Lanes = typename Body::Lanes;
     constexpr size_t kRegisters = sizeof(float[kSections][4]) / sizeof(Lanes);
     Lanes coefficient[kRegisters], last[kRegisters], input[kRegisters];
     std::memcpy(coefficient, a, sizeof coefficient);
@@ -70,14 +68,14 @@ template <typename Lanes, typename InputOf, typename Step, typename FrameOf>
         [&]<size_t... I>(std::index_sequence<I...>) {
             ((void)[&] {
                 constexpr size_t i = kRegisters - 1 - I;
-                const Lanes x = inputOf(std::integral_constant<size_t, i>{}, left, right, last);
-                const Lanes y = step(coefficient[i], x, input[i], last[i]);
+                Lanes x, y = last[i];
+                Body::template input<i>(left, right, last, x);
+                Body::step(coefficient[i], x, input[i], y);
                 input[i] = x;
                 last[i] = y;
             }(), ...);
         }(std::make_index_sequence<kRegisters>{});
-        const auto frame = frameOf(last[kRegisters - 1]);
-        std::memcpy(out + 4 * n, &frame, sizeof frame);
+        Body::frame(last[kRegisters - 1], out + 4 * n);
     }
     std::memcpy(states, last, sizeof last);
     std::memcpy(inputs, input, sizeof input);
@@ -85,23 +83,28 @@ template <typename Lanes, typename InputOf, typename Step, typename FrameOf>
 
 // Each section in an SSE register of its own, as y = a·(x − y') + x', one multiplication, where
 // x' and y' are its input and its output a frame before.
+struct NarrowSections {
+    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+    template <size_t i>
+    static void input(float left, float right, const Lanes* last, Lanes& x)
+    {
+        if constexpr (i == 0)
+            x = Lanes{left, right, left, right};
+        else
+            x = last[i - 1];
+    }
+    static void step(const Lanes& a, const Lanes& x, const Lanes& input, Lanes& last)
+    {
+        last = a * (x - last) + input;
+    }
+    static void frame(const Lanes& last, float* out) { std::memcpy(out, &last, sizeof last); }
+};
+
 BASELINE_VERSION
 void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
               float* out, size_t frames)
 {
-    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
-    runSections<Lanes>(
-        a, states, inputs, in, out, frames,
-        [](auto index, float left, float right, const Lanes* last) {
-            if constexpr (index == 0)
-                return Lanes{left, right, left, right};
-            else
-                return last[index - 1];
-        },
-        [](const Lanes& a, const Lanes& x, const Lanes& input, const Lanes& last) {
-            return a * (x - last) + input;
-        },
-        [](const Lanes& last) { return last; });
+    runSections<NarrowSections>(a, states, inputs, in, out, frames);
 }
 
 #ifdef WIDE_VERSION
@@ -110,26 +113,34 @@ void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const
 // before. Each section as y = a·x + (x' − a·y'), two steps that the core fuses each into one
 // (FMA): the second of a pair takes its input from the same register, and the exchange then
 // feeds only the last step, where in a·(x − y') + x' it would feed both.
+struct WideSections {
+    using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
+    static_assert(kSections % 2 == 0);
+    template <size_t i>
+    static void input(float left, float right, const Lanes* last, Lanes& x)
+    {
+        if constexpr (i == 0)
+            x = __builtin_shufflevector(Lanes{left, right, left, right}, last[0], 0, 1, 2, 3, 8,
+                                        9, 10, 11);
+        else
+            x = __builtin_shufflevector(last[i - 1], last[i], 4, 5, 6, 7, 8, 9, 10, 11);
+    }
+    static void step(const Lanes& a, const Lanes& x, const Lanes& input, Lanes& last)
+    {
+        last = a * x + (input - a * last);
+    }
+    static void frame(const Lanes& last, float* out)
+    {
+        const auto upper = __builtin_shufflevector(last, last, 4, 5, 6, 7);
+        std::memcpy(out, &upper, sizeof upper);
+    }
+};
+
 WIDE_VERSION
 void upsample(const float (*a)[4], float (*states)[4], float (*inputs)[4], const int16_t* in,
               float* out, size_t frames)
 {
-    using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
-    static_assert(kSections % 2 == 0);
-    runSections<Lanes>(
-        a, states, inputs, in, out, frames,
-        [](auto index, float left, float right, const Lanes* last) {
-            if constexpr (index == 0)
-                return __builtin_shufflevector(Lanes{left, right, left, right}, last[0], 0, 1, 2,
-                                               3, 8, 9, 10, 11);
-            else
-                return __builtin_shufflevector(last[index - 1], last[index], 4, 5, 6, 7, 8, 9,
-                                               10, 11);
-        },
-        [](const Lanes& a, const Lanes& x, const Lanes& input, const Lanes& last) {
-            return a * x + (input - a * last);
-        },
-        [](const Lanes& last) { return __builtin_shufflevector(last, last, 4, 5, 6, 7); });
+    runSections<WideSections>(a, states, inputs, in, out, frames);
 }
 #endif
 

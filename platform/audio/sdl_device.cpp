@@ -115,10 +115,15 @@ OpenedDevice openSDLDevice(uint32_t rate, FillFunction* fill)
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, program_invocation_short_name,
                             SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Sinuston", SDL_HINT_DEFAULT);
-    // SDL has no hint for the program's id and icon; PulseAudio's client library reads them
+    // SDL 2 has no hint for the program's id and icon; PulseAudio's client library reads them
     // from its environment when SDL connects. A user's own setting stays.
     setenv("PULSE_PROP_application.id", BASS_APPLICATION_ID, 0);
     setenv("PULSE_PROP_application.icon_name", BASS_APPLICATION_ID, 0);
+    // SDL 3, under SDL 2's API as Debian's sdl2-compat, sets the icon itself, from a hint that
+    // SDL 2's headers do not name, and else to a game pad's: the icon above, unless the program
+    // set the hint itself. SDL 2 ignores the hint.
+    SDL_SetHintWithPriority("SDL_AUDIO_DEVICE_APP_ICON_NAME",
+                            std::getenv("PULSE_PROP_application.icon_name"), SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return failure(BASS_ERROR_DRIVER);
 
