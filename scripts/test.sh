@@ -31,8 +31,8 @@ seed=${NFGEN_TEST_SEED:-$((RANDOM % 99999 + 1))}
 shuffled() {
     local tests=$1/tests program
     echo "shuffling the unit and window tests with seed $seed (NFGEN_TEST_SEED=$seed repeats it)"
-    for program in generator_test sequence_test alignment_test sine_fit_test strtoint_test vcl_test \
-        steps_test sweep_test ui_test; do
+    for program in generator_test sequence_test alignment_test sine_fit_test strtoint_test \
+        scene_graph_test vcl_test steps_test sweep_test ui_test; do
         QT_QPA_PLATFORM=offscreen "$tests/$program" --gtest_shuffle --gtest_random_seed="$seed" \
             --gtest_brief=1
     done

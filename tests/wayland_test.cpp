@@ -18,6 +18,7 @@
 #include "session_suite.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
+#include "scene_graph.h"
 #include "wayland_session.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(Wayland, TheWindowCarriesTheDesktopEntrysIdAndTonEinPlaysTheDefaultTone)
         });
     // The compositor matches the window to its desktop entry and icon by this id.
     EXPECT_NE(scene.find("top-level window '" + kCaption), std::string::npos) << scene;
-    EXPECT_NE(scene.find("' of " NFGEN_APP_ID ","), std::string::npos) << scene;
+    EXPECT_EQ(appIdOfWindow(scene, kCaption), NFGEN_APP_ID) << scene;
     EXPECT_TRUE(pictured) << "no picture of the window";
     // A screen reader tells the fields apart by the labels beside them.
     std::sort(names.begin(), names.end());
