@@ -1,8 +1,8 @@
-# The packages nfgen needs on Debian 12 and 13, in one place for every script; where a
+# The packages nfgen needs on Debian 12, 13 and unstable, in one place for every script; where a
 # library's name differs between them (clang's runtime), the release's default package names it.
 # shellcheck disable=SC2034
 RUN_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkgconf
     libsdl2-dev libpipewire-0.3-dev libzita-resampler-dev qt6-base-dev fonts-liberation2
 )
 TEST_PACKAGES=(
@@ -14,6 +14,7 @@ TEST_PACKAGES=(
     xvfb x11-utils openbox xdotool imagemagick
     weston qt6-wayland at-spi2-core libatspi2.0-dev dbus-bin
     librsvg2-bin dpkg-dev desktop-file-utils appstream hicolor-icon-theme lintian man-db
+    build-essential debhelper
 )
 # The peers that scripts/measure/peers.sh plays beside nfgen: speaker-test (alsa-utils, through
 # PipeWire's ALSA plugin, which peers.sh unpacks for itself: installed, it would displace the

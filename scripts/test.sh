@@ -10,7 +10,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/test
 sanitized=$root/build/sanitize
+# Each step's time on its own line, for CI's log.
+step_start=$SECONDS
+took() {
+    echo "test.sh: $1 took $((SECONDS - step_start)) s"
+    step_start=$SECONDS
+}
 bash "$root/scripts/install-deps.sh" test
+took "installing"
 builds=,${NFGEN_TEST_BUILDS:-release,sanitize,fuzz},
 for b in ${builds//,/ }; do
     [[ $b == @(release|sanitize|fuzz) ]] || { echo "$0: no build named $b" >&2; exit 2; }
@@ -41,16 +48,19 @@ shuffled() {
 if wanted release; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
     cmake --build "$build" -j2
+    took "the release build"
     # One test at a time: the tests that play take turns at the one sink anyway (a resource
     # lock), and on two cores -j2 made the whole run no faster.
     ctest --test-dir "$build" --output-on-failure --timeout 300 --schedule-random
     shuffled "$build"
+    took "the release build's tests"
 fi
 
 if wanted sanitize; then
     cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
     cmake --build "$sanitized" -j2
+    took "the sanitizer build"
     export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
     # No EGL vendor for the programs: on Wayland Qt's client opens EGL, Mesa loads its software
     # driver, and unloads it at exit with blocks that only the driver pointed to, which
@@ -59,6 +69,7 @@ if wanted sanitize; then
     export __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json
     ctest --test-dir "$sanitized" --output-on-failure --timeout 300 --schedule-random
     shuffled "$sanitized"
+    took "the sanitizer build's tests"
 fi
 
 if wanted fuzz; then
@@ -71,4 +82,5 @@ if wanted fuzz; then
     rm -rf "$fuzz/corpus" && mkdir -p "$fuzz/corpus"
     "$fuzz/strtoint_fuzzer" -max_total_time=60 -print_final_stats=1 -artifact_prefix="$fuzz/" \
         "$fuzz/corpus" "$root/tests/fuzz/corpus"
+    took "the fuzz build and its minute"
 fi
