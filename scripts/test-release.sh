@@ -47,8 +47,8 @@ mirror() {
 mkdir -p "$cache"
 exec 9>"$cache/$suite.lock"
 flock 9
-rm -rf --one-file-system /var/tmp/nfgen-"$suite".*
-work=$(mktemp -d /var/tmp/nfgen-$suite.XXXXXX)
+rm -rf --one-file-system "$cache/$suite-run".*
+work=$(mktemp -d "$cache/$suite-run.XXXXXX")
 # The namespaces took every mount with them, so nothing under the root is mounted here.
 trap 'rm -rf --one-file-system "$work"' EXIT
 
