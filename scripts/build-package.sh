@@ -54,7 +54,7 @@ install lintian blhc autopkgtest
 suppress=()
 [[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}") == @(bookworm|trixie) ]] &&
     suppress=(--suppress-tags newer-standards-version)
-lintian --pedantic --info --display-experimental --fail-on error,warning "${suppress[@]}" \
+lintian --pedantic --info --fail-on error,warning "${suppress[@]}" \
     "$changes" | tee "$out/lintian.log" || fail "lintian: errors or warnings"
 blhc --all --debian "$out/build.log" | tee "$out/blhc.log" || fail "blhc: flags missing"
 

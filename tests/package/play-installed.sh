@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Runs the desktop tests against an installed nfgen (or one unpacked from its package), through
-# a private sound server of KIND that this script starts and stops: in a private X session
-# "Ton ein", a step, "Ton aus" and Close, each tone recorded from the server's sink and compared
-# slot for slot, and the installed icon; on PipeWire also the window on Wayland, with its app id.
+# a private sound server of KIND that this script starts and stops.
+# - pipewire: in a private X session "Ton ein", "Ton aus" and Close, "Ton ein" and "+10", each
+#   tone recorded from the server's sink and compared slot for slot, and the installed icon;
+#   on Wayland the window's app id and its tone.
+# - pulseaudio: the installed window started and closed in the X session, and the window's
+#   "Ton ein" and "+10" through the daemon recorded slot for slot (pulseaudio_test, the
+#   program's start-up built from these sources: the X tests time their presses by the clock,
+#   and a PulseAudio daemon's null sink plays slower than that).
 #   play-installed.sh PROGRAM BUILD_DIR pipewire|pulseaudio [ARTIFACTS]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -27,6 +32,11 @@ run() {
 }
 
 bash "$here/../../scripts/sound-server.sh" start "$server" "$kind"
-run x11_test 'X11.TonEin*:X11.TheInstalled*:*StepWhilePlaying*/PlusTen' "3 tests"
-[[ $kind == pulseaudio ]] || run wayland_test 'Wayland.TheWindowCarries*' "1 test"
+if [[ $kind == pulseaudio ]]; then
+    run x11_test 'X11.TheInstalled*' "1 test"
+    run pulseaudio_test 'PulseAudio.TonEin*' "1 test"
+else
+    run x11_test 'X11.TonEin*:X11.TheInstalled*:*StepWhilePlaying*/PlusTen' "3 tests"
+    run wayland_test 'Wayland.TheWindowCarries*' "1 test"
+fi
 echo "play-installed: $program plays through $kind"
