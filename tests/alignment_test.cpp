@@ -11,6 +11,7 @@
 
 #include "alignment.h"
 #include "generator.h"
+#include "little_endian.h"
 #include "offline_tone.h"
 #include "recording_analysis.h"
 
@@ -367,6 +368,7 @@ std::vector<int16_t> offlineSweep()
         Frequency = hz;
         SineStreamProc(0, step.data(), static_cast<uint32_t>(step.size() * sizeof(int16_t)),
                        nullptr);
+        decodeLittleEndian(step);
         slots.insert(slots.end(), step.begin(), step.end());
     }
     slots.resize(slots.size() + kSlotsPerSecond / 2, 0);

@@ -21,6 +21,7 @@
 #include "bass.h"
 #include "child_process.h"
 #include "generator.h"
+#include "little_endian.h"
 #include "monitor_recorder.h"
 #include "offline_tone.h"
 
@@ -45,6 +46,7 @@ uint32_t tappedSineStreamProc(BASS_Handle handle, void* buffer, uint32_t length,
     const size_t at = tap->used.load(std::memory_order_relaxed);
     const size_t slots = std::min<size_t>(length / 2, tap->written.size() - at);
     std::memcpy(tap->written.data() + at, buffer, slots * 2);
+    decodeLittleEndian(tap->written.data() + at, slots);
     tap->used.store(at + slots, std::memory_order_relaxed);
     tap->calls.fetch_add(1, std::memory_order_relaxed);
     tap->thread.store(gettid(), std::memory_order_relaxed);

@@ -13,6 +13,7 @@
 
 #include "generator.h"
 #include "halfband_upsampler.h"
+#include "little_endian.h"
 #include "rate_converter.h"
 #include "sine_fit.h"
 #include "tone_fit.h"
@@ -81,6 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.rate);
     });
 
+// The stream's bytes are little-endian on every host, as its format says: 0x1234 as 34 12, -2
+// as FE FF; the floats are the host's own.
+TEST(RateConverter, ReadsTheStreamsBytesAsLittleEndianOnEveryHost)
+{
+    auto converter = RateConverter::make(SampleRate, SampleRate);
+    ASSERT_NE(converter, nullptr);
+    std::vector<float> out(4);
+    converter->render(
+        [](uint8_t* buffer, uint32_t length) {
+            const uint8_t frame[] = {0x34, 0x12, 0xFE, 0xFF};
+            for (uint32_t i = 0; i < length; ++i)
+                buffer[i] = frame[i % sizeof frame];
+        },
+        out.data(), 2);
+    const float left = 0x1234 / 32768.0f, right = -2 / 32768.0f;
+    EXPECT_EQ(out, (std::vector<float>{left, right, left, right}));
+}
+
 // On a graph at the stream's own rate every slot passes as it is, only as a float.
 TEST(RateConverter, AtTheStreamsRateEverySlotPassesUnchanged)
 {
@@ -88,6 +107,7 @@ TEST(RateConverter, AtTheStreamsRateEverySlotPassesUnchanged)
     Phase = 0;
     std::vector<int16_t> slots(out.size());
     SineStreamProc(0, slots.data(), static_cast<uint32_t>(slots.size() * sizeof(int16_t)), nullptr);
+    decodeLittleEndian(slots);
     size_t differing = 0;
     for (size_t i = 0; i < out.size(); ++i)
         differing += out[i] * 32768.0f != static_cast<float>(slots[i]);
@@ -173,6 +193,7 @@ TEST(HalfbandUpsampler, AfterAToneItsStatesReachZeroWithoutASubnormalOnTheWay)
         if (call == 689) // one second of the tone, then silence
             Amplitude = 0;
         SineStreamProc(0, in.data(), static_cast<uint32_t>(in.size() * sizeof(int16_t)), nullptr);
+        decodeLittleEndian(in);
         upsampler.process(in.data(), out.data(), 64);
         const float smallest = upsampler.smallestState();
         subnormal += smallest != 0 && smallest < std::numeric_limits<float>::min();

@@ -14,11 +14,18 @@ namespace {
 
 const std::vector<int16_t> kSlots{0, 1, -1, 32767, -32768, 12345};
 
+// WAV's numbers are little-endian, whatever the host's order: written here byte by byte.
+std::string littleEndian(uint32_t value, size_t bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes; ++i)
+        out += static_cast<char>(value >> (8 * i) & 0xff);
+    return out;
+}
+
 std::string chunk(const std::string& id, const std::string& body)
 {
-    std::string bytes = id;
-    const auto size = static_cast<uint32_t>(body.size());
-    bytes.append(reinterpret_cast<const char*>(&size), 4);
+    std::string bytes = id + littleEndian(static_cast<uint32_t>(body.size()), 4);
     bytes += body;
     if (body.size() % 2 != 0)
         bytes += '\0';
@@ -27,13 +34,15 @@ std::string chunk(const std::string& id, const std::string& body)
 
 std::string samples()
 {
-    return std::string(reinterpret_cast<const char*>(kSlots.data()), kSlots.size() * 2);
+    std::string bytes;
+    for (const int16_t slot : kSlots)
+        bytes += littleEndian(static_cast<uint16_t>(slot), 2);
+    return bytes;
 }
 
 std::string wav(const std::string& chunks)
 {
-    const auto size = static_cast<uint32_t>(4 + chunks.size());
-    return "RIFF" + std::string(reinterpret_cast<const char*>(&size), 4) + "WAVE" + chunks;
+    return "RIFF" + littleEndian(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
 }
 
 TEST(RecordingFile, ReadsTheSamplesOfRawFilesAndOfAWavFilesDataChunkAlone)

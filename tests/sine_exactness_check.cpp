@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "little_endian.h"
 #include "reference_sine.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
         Phase = start;
         Frequency = frequency;
         SineStreamProc(0, slots.data(), 2 * kBlockSlots, nullptr);
+        decodeLittleEndian(slots.data(), kBlockSlots);
         double phase = start;
         const double amplitude = Amplitude;
         for (uint32_t slot = 0; slot < kBlockSlots; ++slot) {

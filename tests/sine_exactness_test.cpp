@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "little_endian.h"
 #include "reference_sine.h"
 
 namespace {
@@ -48,6 +49,7 @@ std::vector<int16_t> generated(const Case& c)
             Amplitude = c.changes[i].amplitude;
         }
     }
+    decodeLittleEndian(slots);
     return slots;
 }
 

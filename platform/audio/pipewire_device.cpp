@@ -99,6 +99,10 @@ private:
     // The rate of the driver that process() last found running the stream at another rate than
     // the converter's; renegotiation_ wakes the loop's thread to agree a format at it.
     std::atomic<uint32_t> driverRate_{0};
+    // The data thread is the server's real-time thread, which must never wait for a lock.
+    static_assert(std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<RateConverter*>::is_always_lock_free &&
+                  std::atomic<uint32_t>::is_always_lock_free);
     uint32_t mismatchedCycles_ = 0; // the data thread's alone
     spa_source* renegotiation_ = nullptr;
     pw_stream* stream_ = nullptr;
@@ -433,7 +437,8 @@ bool PipeWireDevice::connect(pw_core* core, uint32_t rate)
 const spa_pod* PipeWireDevice::formatAt(spa_pod_builder& builder, uint32_t rate)
 {
     spa_audio_info_raw format{};
-    format.format = SPA_AUDIO_FORMAT_F32_LE;
+    // The converter's floats, in the host's own order.
+    format.format = SPA_AUDIO_FORMAT_F32;
     format.rate = rate;
     format.channels = kStreamChannels;
     format.position[0] = SPA_AUDIO_CHANNEL_FL;

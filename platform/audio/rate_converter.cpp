@@ -6,6 +6,8 @@
 #include <zita-resampler/resampler.h>
 #include <zita-resampler/vresampler.h>
 
+#include "stream_order.h"
+
 namespace {
 
 // What one call of the fill function writes: 64 frames, 1.5 ms at 44100 Hz, the most that the
@@ -87,6 +89,7 @@ void RateConverter::pull(FillFunction* fill)
 {
     fill(reinterpret_cast<uint8_t*>(slots_.data()),
          static_cast<uint32_t>(slots_.size() * sizeof(int16_t)));
+    littleEndianToHost(slots_.data(), slots_.size());
     upsampler_.process(slots_.data(), doubled_.data(), kPullFrames);
     pending_ = doubled_.data();
     pendingFrames_ = 2 * kPullFrames;
@@ -112,6 +115,7 @@ void RateConverter::pass(FillFunction* fill, float* out, uint32_t frames)
         const uint32_t now = std::min(frames, kPullFrames);
         fill(reinterpret_cast<uint8_t*>(slots_.data()),
              static_cast<uint32_t>(now * kStreamChannels * sizeof(int16_t)));
+        littleEndianToHost(slots_.data(), now * kStreamChannels);
         for (uint32_t i = 0; i < now * kStreamChannels; ++i)
             out[i] = slots_[i] * kFullScale;
         out += now * kStreamChannels;

@@ -65,7 +65,7 @@ public:
             if (converter_ == nullptr) {
                 wanted.freq = static_cast<int>(rate);
             } else {
-                wanted.format = AUDIO_F32LSB;
+                wanted.format = AUDIO_F32SYS; // the converter's, in the host's order
                 wanted.callback = &SDLDevice::convertIntoDeviceBuffer;
             }
         }

@@ -24,7 +24,8 @@ MonitorRecorder::MonitorRecorder(uint32_t rate, size_t fragmentFrames, Samples s
     : fragmentSlots_(2 * fragmentFrames)
 {
     const bool floats = samples == Samples::Float;
-    const pa_sample_spec format{floats ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE, rate, 2};
+    // In the host's own order: the server converts from the sink's.
+    const pa_sample_spec format{floats ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, rate, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(fragmentSlots_ * pa_sample_size(&format));

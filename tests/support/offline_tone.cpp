@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generator.h"
+#include "little_endian.h"
 
 std::vector<int16_t> offlineTone(SineTone first, size_t count, size_t change, SineTone second)
 {
@@ -16,6 +17,7 @@ std::vector<int16_t> offlineTone(SineTone first, size_t count, size_t change, Si
     Frequency = second.frequency;
     Amplitude = second.amplitude;
     SineStreamProc(0, out.data() + change, static_cast<uint32_t>(2 * (count - change)), nullptr);
+    decodeLittleEndian(out);
     return out;
 }
 
