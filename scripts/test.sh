@@ -61,7 +61,10 @@ if wanted sanitize; then
         -DNFGEN_SANITIZE=address,undefined -DNFGEN_BUILD_BENCHMARKS=OFF
     cmake --build "$sanitized" -j2
     took "the sanitizer build"
-    export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+    # The suppressions unlisted at exit: a program whose standard error a test reads ends with
+    # its own last line.
+    export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1
     # No EGL vendor for the programs: on Wayland Qt's client opens EGL, Mesa loads its software
     # driver, and unloads it at exit with blocks that only the driver pointed to, which
     # LeakSanitizer then reports from a module it can no longer name. The windows draw in
