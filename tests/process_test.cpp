@@ -23,6 +23,23 @@ Child spawn(const std::vector<std::string>& arguments,
     return spawnChild(TONE_PLAYER, arguments, environment, withErrors);
 }
 
+// The tone player's stream, as the server lists it a moment after it started; empty if never.
+StreamProperties awaitListedStream()
+{
+    StreamProperties stream;
+    for (int tries = 0; tries < 100 && stream.empty(); ++tries, usleep(20000))
+        stream = listedStream("Sinuston");
+    return stream;
+}
+
+// Ends the player and waits until the server has taken its stream off its list.
+void endAndAwaitUnlisted(Child& child)
+{
+    endChild(child);
+    for (int tries = 0; tries < 100 && !listedStreams().empty(); ++tries)
+        usleep(20000);
+}
+
 TEST(Process, EndsWithItsOwnExitCodeWhileAToneStillPlays)
 {
     for (int run = 0; run < 5; ++run) {
@@ -62,10 +79,7 @@ TEST(Process, TheServerListsTheStreamByTheProgramsNameWhateverPlaysIt)
         SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + c.driver);
         Child child = spawn({"hold"}, {{"SDL_AUDIODRIVER", c.driver}});
         ASSERT_EQ(nextLine(child), "playing");
-        StreamProperties stream;
-        // The server lists a new stream a moment after it started.
-        for (int tries = 0; tries < 100 && stream.empty(); ++tries, usleep(20000))
-            stream = listedStream("Sinuston");
+        StreamProperties stream = awaitListedStream();
         EXPECT_EQ(stream["application.name"], "tone_player");
         EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
         EXPECT_EQ(stream["application.icon_name"], NFGEN_APP_ID);
@@ -73,10 +87,7 @@ TEST(Process, TheServerListsTheStreamByTheProgramsNameWhateverPlaysIt)
         if (*c.latency != '\0') {
             EXPECT_EQ(stream["node.latency"], c.latency);
         }
-        endChild(child);
-        // Until the server has taken the stream off its list.
-        for (int tries = 0; tries < 100 && !listedStreams().empty(); ++tries)
-            usleep(20000);
+        endAndAwaitUnlisted(child);
     }
 }
 
@@ -87,14 +98,10 @@ TEST(Process, AUsersOwnIconStaysThroughSDLsPulseAudioDriver)
     Child child = spawn({"hold"}, {{"SDL_AUDIODRIVER", "pulseaudio"},
                                    {"PULSE_PROP_application.icon_name", "audio-speakers"}});
     ASSERT_EQ(nextLine(child), "playing");
-    StreamProperties stream;
-    for (int tries = 0; tries < 100 && stream.empty(); ++tries, usleep(20000))
-        stream = listedStream("Sinuston");
+    StreamProperties stream = awaitListedStream();
     EXPECT_EQ(stream["application.icon_name"], "audio-speakers");
     EXPECT_EQ(stream["application.id"], NFGEN_APP_ID);
-    endChild(child);
-    for (int tries = 0; tries < 100 && !listedStreams().empty(); ++tries)
-        usleep(20000);
+    endAndAwaitUnlisted(child);
 }
 
 TEST(Process, InitFailsWithACodeAndTheReasonWhenNoSoundServerAnswers)
