@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <spawn.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+
+#include "target_emulator.h"
 
 extern char** environ;
 
@@ -24,6 +27,19 @@ std::vector<char*> argumentVector(const std::string& program,
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     return argv;
+}
+
+// The same through the emulator of a cross build, for a program of the build's own
+// architecture, which the kernel refuses; empty without an emulator.
+std::vector<char*> emulatedArgumentVector(const std::vector<char*>& argv)
+{
+    if (kTargetEmulator[0] == nullptr)
+        return {};
+    std::vector<char*> emulated;
+    for (const char* const* word = kTargetEmulator; *word != nullptr; ++word)
+        emulated.push_back(const_cast<char*>(*word));
+    emulated.insert(emulated.end(), argv.begin(), argv.end());
+    return emulated;
 }
 
 } // namespace
@@ -43,6 +59,7 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
     }
 
     std::vector<char*> argv = argumentVector(program, arguments);
+    std::vector<char*> emulated = emulatedArgumentVector(argv);
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());
@@ -50,8 +67,10 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
 
     // Said here: once forked, a program that cannot run shows only as exit code 127.
     EXPECT_EQ(access(program.c_str(), X_OK), 0) << "cannot start " << program;
+    // Closed on exec: a child that another thread of the test starts meanwhile would hold the
+    // write end, and reading this child's output would wait for that one to end.
     int pipe_ends[2];
-    EXPECT_EQ(pipe(pipe_ends), 0);
+    EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
     const pid_t parent = getpid();
     Child child;
     const pid_t pid = fork();
@@ -66,6 +85,8 @@ Child spawnChild(const std::string& program, const std::vector<std::string>& arg
         close(pipe_ends[0]);
         close(pipe_ends[1]);
         execve(program.c_str(), argv.data(), envp.data());
+        if (errno == ENOEXEC && !emulated.empty())
+            execve(emulated.front(), emulated.data(), envp.data());
         _exit(127);
     }
     EXPECT_GT(pid, 0) << "cannot start " << program << ": " << strerror(errno);
