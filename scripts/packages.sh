@@ -24,3 +24,20 @@ MEASURE_PACKAGES=(
     sox libsox-fmt-pulse tmux valgrind x11-xserver-utils
     alsa-utils pipewire-bin gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire
 )
+# A cross build (scripts/test-cross.sh): of the machine's own architecture, the tools that
+# build and emulate, and the servers, sessions and tools that the tests start, which stay
+# native; QEMU's user mode alone (qemu-user on Debian 13 on, qemu-user-static before), never
+# the packages that register it with the kernel.
+CROSS_HOST_PACKAGES=(
+    cmake ninja-build pkgconf dpkg-dev qt6-base-dev-tools librsvg2-bin
+    pulseaudio-utils pulseaudio pipewire pipewire-pulse wireplumber dbus-daemon dbus-bin
+    xvfb x11-utils openbox xdotool imagemagick weston at-spi2-core fonts-liberation2
+)
+# ... and of the target architecture, each installed as NAME:ARCH: what the program and its
+# tests link with, PipeWire's modules, which the library loads, Qt's Wayland platform, and
+# alsa-lib's plugins, which the native PulseAudio's ALSA configuration loads.
+CROSS_TARGET_PACKAGES=(
+    libsdl2-dev libpipewire-0.3-dev libpipewire-0.3-modules libzita-resampler-dev qt6-base-dev
+    qt6-wayland libgtest-dev libgmock-dev libbenchmark-dev libpulse-dev libatspi2.0-dev
+    libasound2-plugins
+)
