@@ -158,10 +158,12 @@ TEST(Process, InitFailsWithACodeWhenThePipeWireServerRefusesTheStream)
                         true);
     const std::vector<std::string> lines = linesOf(child);
     const int status = waitFor(child);
-    const std::string said = "libbass: BASS_Init failed with error code " +
-                             std::to_string(BASS_ERROR_NOTAVAIL) +
+    // The code as a string of its own: a text put before a temporary string (an insert at its
+    // start) makes GCC 12 on 32-bit ARM warn of an overlapping copy that cannot happen.
+    const std::string code = std::to_string(BASS_ERROR_NOTAVAIL);
+    const std::string said = "libbass: BASS_Init failed with error code " + code +
                              ": PipeWire did not take the stream: Permission denied";
-    EXPECT_EQ(lines, (std::vector<std::string>{said, "init failed " + std::to_string(BASS_ERROR_NOTAVAIL)}));
+    EXPECT_EQ(lines, (std::vector<std::string>{said, "init failed " + code}));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }
