@@ -39,11 +39,13 @@ for arch in "$@"; do
     dpkg --add-architecture "$arch"
 done
 apt-get update -q
-# Debian 13 on: qemu-user holds the static programs, and qemu-user-static only pulls in the
-# package that registers them.
-qemu=qemu-user
-apt-cache show qemu-user-binfmt >/dev/null 2>&1 || qemu=qemu-user-static
-packages=("${CROSS_HOST_PACKAGES[@]}" "$qemu")
+# QEMU's static programs, which take no LD_PRELOAD meant for the target: qemu-user-static
+# until Debian 12; from Debian 13 on qemu-user holds them, and qemu-user-static only pulls in
+# the package that registers them. Those that register (the trailing "-") are never installed.
+qemu=qemu-user-static
+apt-cache depends qemu-user-static 2>/dev/null | grep -q 'Depends: qemu-user-binfmt' &&
+    qemu=qemu-user
+packages=("${CROSS_HOST_PACKAGES[@]}" "$qemu" qemu-user-binfmt- binfmt-support-)
 for arch in "$@"; do
     packages+=(crossbuild-essential-"$arch")
     for package in "${CROSS_TARGET_PACKAGES[@]}"; do
@@ -67,8 +69,8 @@ for arch in "$@"; do
     builds+=("$build")
     triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH)
     cpu=$(qemu_cpu "$arch")
-    emulator=/usr/bin/qemu-$cpu
-    [[ -x $emulator ]] || emulator=/usr/bin/qemu-$cpu-static
+    emulator=/usr/bin/qemu-$cpu-static
+    [[ -x $emulator ]] || emulator=/usr/bin/qemu-$cpu
     mkdir -p "$build"
     # pkg-config sees the target's libraries only; Qt's host tools (moc, uic, rcc) are the
     # machine's, where the target's Qt looks for them.
