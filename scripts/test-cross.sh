@@ -58,6 +58,8 @@ mkdir -p /run/systemd/seats /run/systemd/users /run/systemd/sessions
 took "installing"
 
 native_endian=$(dpkg-architecture -qDEB_HOST_ARCH_ENDIAN)
+# One architecture's failure does not keep the next from its tests.
+failed=()
 builds=()
 trap 'for b in "${builds[@]}"; do
           for s in sound-server desktop-sound-server switching-sound-server pulseaudio-server; do
@@ -88,7 +90,10 @@ TOOLCHAIN
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" \
         -DNFGEN_EXACTNESS_SLOTS="${NFGEN_EXACTNESS_SLOTS:-1000000000}"
-    cmake --build "$build" -j"$(nproc)"
+    if ! cmake --build "$build" -j"$(nproc)"; then
+        failed+=("$arch")
+        continue
+    fi
     took "the $arch build"
     only=()
     if [[ $(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_ENDIAN) != "$native_endian" ]]; then
@@ -96,6 +101,8 @@ TOOLCHAIN
             "this machine $native_endian-endian: only the tests that need no server run"
         only=(--label-exclude session)
     fi
-    ctest --test-dir "$build" --output-on-failure --schedule-random "${only[@]}"
+    ctest --test-dir "$build" --output-on-failure --schedule-random "${only[@]}" ||
+        failed+=("$arch")
     took "the $arch tests"
 done
+[[ ${#failed[@]} -eq 0 ]] || { echo "test-cross.sh: failed on ${failed[*]}" >&2; exit 1; }
