@@ -10,6 +10,8 @@
 #   sound-server.sh start DIR [pipewire|desktop|switching|pulseaudio]
 #                                 starts it and writes DIR/env (source it to reach the server)
 #   sound-server.sh stop DIR      stops every process it started, by pid
+#   sound-server.sh stop-all BUILD
+#                                 stops every server that BUILD's test fixtures started
 #   sound-server.sh pid DIR NAME  prints the pid of its process NAME (pipewire, ...)
 #   sound-server.sh pin DIR CPU   keeps pipewire, wireplumber and pipewire-pulse on that CPU
 #
@@ -216,6 +218,15 @@ stop() {
     rm -f "$dir/pids"
 }
 
+# The fixtures' servers live in folders of BUILD/tests; each one started holds its pids.
+stop_all() {
+    local dir
+    for dir in "$1"/tests/*/; do
+        [[ -f $dir/pids ]] && stop "$dir"
+    done
+    return 0
+}
+
 pid_of() {
     local dir=$1 name=$2 pid
     for pid in $(cat "$dir/pids"); do
@@ -235,7 +246,8 @@ pin() {
 case ${1:-} in
     start) start "${2:?directory}" "${3:-pipewire}" ;;
     stop) stop "${2:?directory}" ;;
+    stop-all) stop_all "${2:?build directory}" ;;
     pid) pid_of "${2:?directory}" "${3:?process name}" ;;
     pin) pin "${2:?directory}" "${3:?cpu}" ;;
-    *) echo "usage: $0 start DIR [pipewire|desktop|switching|pulseaudio] | stop DIR | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
+    *) echo "usage: $0 start DIR [pipewire|desktop|switching|pulseaudio] | stop DIR | stop-all BUILD | pid DIR NAME | pin DIR CPU" >&2; exit 2 ;;
 esac

@@ -62,9 +62,7 @@ native_endian=$(dpkg-architecture -qDEB_HOST_ARCH_ENDIAN)
 failed=()
 builds=()
 trap 'for b in "${builds[@]}"; do
-          for s in sound-server desktop-sound-server switching-sound-server pulseaudio-server; do
-              bash "$root/scripts/sound-server.sh" stop "$b/tests/$s"
-          done
+          bash "$root/scripts/sound-server.sh" stop-all "$b"
       done' EXIT
 for arch in "$@"; do
     build=$root/build/cross-$arch
@@ -96,9 +94,10 @@ TOOLCHAIN
     fi
     took "the $arch build"
     only=()
-    if [[ $(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_ENDIAN) != "$native_endian" ]]; then
-        echo "$arch is $(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_ENDIAN)-endian and" \
-            "this machine $native_endian-endian: only the tests that need no server run"
+    endian=$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_ENDIAN)
+    if [[ $endian != "$native_endian" ]]; then
+        echo "$arch is $endian-endian and this machine $native_endian-endian:" \
+            "only the tests that need no server run"
         only=(--label-exclude session)
     fi
     ctest --test-dir "$build" --output-on-failure --schedule-random "${only[@]}" ||

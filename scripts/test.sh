@@ -28,9 +28,7 @@ wanted() { [[ $builds == *,$1,* ]]; }
 # play and stop them after them; should ctest itself be ended early, this stops them all the
 # same.
 trap 'for b in "$build" "$sanitized"; do
-          for s in sound-server desktop-sound-server switching-sound-server pulseaudio-server; do
-              bash "$root/scripts/sound-server.sh" stop "$b/tests/$s"
-          done
+          bash "$root/scripts/sound-server.sh" stop-all "$b"
       done' EXIT
 
 # The seed that gtest shuffles with, printed so that an order that fails can be run again.
