@@ -42,9 +42,9 @@ apt-get update -q
 # QEMU's static programs, which take no LD_PRELOAD meant for the target: qemu-user-static
 # until Debian 12; from Debian 13 on qemu-user holds them, and qemu-user-static only pulls in
 # the package that registers them. Those that register (the trailing "-") are never installed.
-qemu=qemu-user-static
+qemu="qemu-user-static"
 apt-cache depends qemu-user-static 2>/dev/null | grep -q 'Depends: qemu-user-binfmt' &&
-    qemu=qemu-user
+    qemu="qemu-user"
 packages=("${CROSS_HOST_PACKAGES[@]}" "$qemu" qemu-user-binfmt- binfmt-support-)
 for arch in "$@"; do
     packages+=(crossbuild-essential-"$arch")
